@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kolvena with its tests and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+
+preset=${KOLVENA_PRESET:-debug}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+ctest --preset "$preset" "$@"

@@ -1,0 +1,47 @@
+#include "core/LumetraMessages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LumetraMessages, MessageNumbers)
+{
+    EXPECT_EQ(WM_RADIO_STREAM_EVENT, 1025u);
+    EXPECT_EQ(WM_AUDIO_FILE_EVENT, 1026u);
+    EXPECT_EQ(WM_SHOW_MAIN_FORM, 1027u);
+    EXPECT_EQ(WM_LANGUAGE_CHANGED, 1028u);
+}
+
+TEST(LumetraMessages, GettersCopyTheArgument)
+{
+    const TPlayQueryRecord record = MakePlayQueryRecord(pqStreamURL, "http://radio.example/live");
+    TMessage message{WM_RADIO_STREAM_EVENT, reQueryPlay, reinterpret_cast<LPARAM>(&record), 0};
+    const TPlayQueryRecord copy = GetPlayQueryRecord(message);
+    EXPECT_EQ(copy.IDType, pqStreamURL);
+    EXPECT_EQ(copy.StringID, "http://radio.example/live");
+
+    const char title[] = "Artist - Title";
+    message.LParam = reinterpret_cast<LPARAM>(title);
+    EXPECT_EQ(GetMessageAnsiString(message), "Artist - Title");
+
+    const QString path = QString::fromUtf8("/музыка/трек.mp3");
+    message.LParam = reinterpret_cast<LPARAM>(path.utf16());
+    EXPECT_EQ(GetMessageString(message), path);
+
+    message.LParam = -1;
+    EXPECT_EQ(GetMessageInteger(message), -1);
+    message.LParam = 0;
+    EXPECT_EQ(GetMessageAnsiString(message), "");
+    EXPECT_EQ(GetMessageString(message), "");
+}
+
+TEST(LumetraMessages, ErrorTextKeys)
+{
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seNoInternet), "Radio_NoInternet_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seStationUnavailable), "Radio_StationUnavailable_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seBitrateUnavailable), "Radio_BitrateUnavailable_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seReconnectionFailed), "Radio_ReconnectionFailed_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seConnectionLost), "Radio_ConnectionLost_Text");
+}
+
+} // namespace

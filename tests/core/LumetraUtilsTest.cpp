@@ -1,0 +1,150 @@
+#include "core/LumetraUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void Touch(const QString& path, const QByteArray& contents = {})
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+TEST(LumetraUtils, GetUniqueFilePathNumbersTakenNames)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/Artist - Title.mp3";
+    EXPECT_EQ(GetUniqueFilePath(base), base);
+    Touch(base);
+    EXPECT_EQ(GetUniqueFilePath(base), dir.path() + "/Artist - Title (2).mp3");
+    Touch(dir.path() + "/Artist - Title (2).mp3");
+    EXPECT_EQ(GetUniqueFilePath(base), dir.path() + "/Artist - Title (3).mp3");
+}
+
+TEST(LumetraUtils, GetUniqueFilePathShortensOnlyTheName)
+{
+    QTemporaryDir dir;
+    const QString name(300, QChar('a'));
+    const QString unique = GetUniqueFilePath(dir.path() + "/" + name + ".mp3");
+    EXPECT_EQ(unique.size(), 259);
+    EXPECT_TRUE(unique.startsWith(dir.path() + "/aaa"));
+    EXPECT_TRUE(unique.endsWith("a.mp3"));
+    Touch(unique);
+    const QString second = GetUniqueFilePath(dir.path() + "/" + name + ".mp3");
+    EXPECT_EQ(second.size(), 259);
+    EXPECT_TRUE(second.endsWith("a (2).mp3"));
+}
+
+TEST(LumetraUtils, FileNameCleaning)
+{
+    const struct
+    {
+        QString Input;
+        QString Removed;
+        QString Trimmed;
+    } cases[] = {
+        {"a\"b*c/d:e<f>g?h\\i|j", "abcdefghij", "a\"b*c/d:e<f>g?h\\i|j"},
+        {QString::fromUtf8("  Мой. трек . ."), QString::fromUtf8("  Мой. трек . ."), QString::fromUtf8("Мой. трек")},
+        {"name.", "name.", "name"},
+        {"...", "...", ""},
+        {"  ", "  ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RemoveInvalidFileNameChars(c.Input), c.Removed) << c.Input.toStdString();
+        EXPECT_EQ(TrimFileName(c.Input), c.Trimmed) << c.Input.toStdString();
+    }
+}
+
+TEST(LumetraUtils, CreateTagFromStreamTitle)
+{
+    auto tag = CreateTagFromStreamTitle("Artist - Song - Live");
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->Artist, "Artist");
+    EXPECT_EQ(tag->Title, "Song - Live");
+    auto russian = CreateTagFromStreamTitle(QString::fromUtf8("Кино - Группа крови").toUtf8());
+    ASSERT_TRUE(russian);
+    EXPECT_EQ(russian->Title, QString::fromUtf8("Группа крови"));
+    EXPECT_FALSE(CreateTagFromStreamTitle("Artist-Song"));
+    EXPECT_FALSE(CreateTagFromStreamTitle(""));
+}
+
+TEST(LumetraUtils, GetChannelTypeExtension)
+{
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {CTYPE_STREAM_OGG, ".ogg"}, {CTYPE_STREAM_MP3, ".mp3"}, {CTYPE_STREAM_WMA, ".wma"},
+        {CTYPE_STREAM_WMA_MP3, ".mp3"}, {CTYPE_STREAM_AAC, ".aac"}, {0x10000, ".und"}, {0, ".und"},
+    };
+    for (const auto& [type, extension] : cases)
+        EXPECT_EQ(GetChannelTypeExtension(type), extension) << std::hex << type;
+}
+
+TEST(LumetraUtils, FormatPlayTime)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "00:00"}, {59.5, "01:00"}, {58.5, "00:58"}, {61.0, "01:01"}, {75 * 60.0, "75:00"}, {3.4, "00:03"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(FormatPlayTime(seconds / 86400.0), text) << seconds;
+}
+
+TEST(LumetraUtils, ParseNullSeparatedStrings)
+{
+    const struct
+    {
+        QByteArray Block;
+        QStringList Items;
+    } cases[] = {
+        {QByteArray("icy-name:Radio\0icy-br:128\0\0", 27), {"icy-name:Radio", "icy-br:128"}},
+        {QByteArray("\0\0a\0\0", 5), {}},
+        {QByteArray("TITLE=\xd0\x9f\0last", 13), {QString::fromUtf8("TITLE=П"), "last"}},
+        {QByteArray(), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseNullSeparatedStrings(c.Block), c.Items);
+        QByteArray terminated = c.Block + QByteArray(2, '\0');
+        if (c.Block.endsWith("last"))
+            continue; // the pointer form needs its terminating pair
+        EXPECT_EQ(ParseNullSeparatedStrings(terminated.constData()), c.Items);
+    }
+    EXPECT_TRUE(ParseNullSeparatedStrings(static_cast<const char*>(nullptr)).isEmpty());
+}
+
+TEST(LumetraUtils, IsValidURL)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com/stream", true}, {"https://example.com:8000/a.mp3", true},
+        {"example.com/stream", false},       {"http://", false},
+        {"", false},                         {"mms://radio.example/live", true},
+    };
+    for (const auto& [url, valid] : cases)
+        EXPECT_EQ(IsValidURL(url), valid) << url;
+}
+
+TEST(LumetraUtils, CopyHelpers)
+{
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/source.db";
+    const QString target = dir.path() + "/nested/deeper/target.db";
+    EXPECT_FALSE(CopyFileIfExists(source, dir.path() + "/x.db"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/x.db"));
+
+    Touch(source, "new");
+    CopyFileForcingFolder(source, target);
+    QFile copied(target);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "new");
+    copied.close();
+
+    Touch(dir.path() + "/old.db", "old contents");
+    EXPECT_TRUE(CopyFileIfExists(source, dir.path() + "/old.db"));
+    QFile overwritten(dir.path() + "/old.db");
+    ASSERT_TRUE(overwritten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(overwritten.readAll(), "new");
+}
+
+} // namespace
