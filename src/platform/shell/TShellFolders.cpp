@@ -1,5 +1,6 @@
 #include "platform/shell/TShellFolders.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -90,8 +91,15 @@ QString GetRuntimeFolder()
     const QString path = EnvPath("XDG_RUNTIME_DIR");
     if (!path.isEmpty())
         return path;
-    const QString fallback = QStringLiteral("/tmp/kolvena-runtime-%1").arg(getuid());
+    // A folder in /tmp that another user made first must not be trusted: use one under the cache then.
+    QString fallback = QStringLiteral("/tmp/kolvena-runtime-%1").arg(getuid());
     QDir().mkpath(fallback);
+    struct stat info{};
+    if (::lstat(QFile::encodeName(fallback).constData(), &info) != 0 || info.st_uid != getuid() ||
+        !S_ISDIR(info.st_mode)) {
+        fallback = GetFolder(TShellFolder::sfLocalAppData) + "/Kolvena/runtime";
+        QDir().mkpath(fallback);
+    }
     QFile::setPermissions(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return fallback;
 }
