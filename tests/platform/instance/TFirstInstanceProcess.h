@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// Runs the first-instance helper for a test and reads the lines it prints. The helper ends on its own
+// after a few seconds, and is killed when this object is destroyed.
+class TFirstInstanceProcess
+{
+public:
+    static constexpr const char* WindowClass = "TLumetraMainForm";
+
+    explicit TFirstInstanceProcess(const QString& mutexName);
+    ~TFirstInstanceProcess();
+
+    // Starts the helper; true once it holds the mutex and listens.
+    bool Start();
+    // True when the helper prints `line` within two seconds.
+    bool WaitForLine(const QString& line);
+    // Every line the helper has printed so far.
+    QStringList Lines();
+    // Ends the helper the way a crash does (SIGKILL): nothing is cleaned up.
+    void Kill();
+
+private:
+    QString FMutexName;
+    QProcess FProcess;
+    QStringList FLines;
+};
