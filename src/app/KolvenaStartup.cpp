@@ -1,0 +1,128 @@
+#include "app/KolvenaStartup.h"
+
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
+
+#include "app/TIntegrityCheckerUnit.h"
+#include "app/TLumetraInstallerUnit.h"
+#include "core/LumetraMessages.h"
+#include "core/TLumetraPathManagerUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+#include "localization/LumetraLocalizationUnit.h"
+#include "platform/crash/TCrashReporter.h"
+#include "platform/instance/TInstanceChannel.h"
+#include "platform/instance/TNamedMutex.h"
+#include "ui/LumetraUiUtils.h"
+#include "ui/TLumetraMainFormUnit.h"
+#include "ui/TLumetraMasterFormUnit.h"
+
+Q_LOGGING_CATEGORY(lcStartup, "kolvena.startup")
+
+namespace {
+
+const QString KMutexName = QStringLiteral("KolvenaH6ANI5388Z");
+const QString KMainFormClass = QStringLiteral("TLumetraMainForm");
+
+QString FirstArgument(int argc, char** argv)
+{
+    return argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+}
+
+bool IsInstallerStart(const QString& argument)
+{
+    return argument.compare(QStringLiteral("-install"), Qt::CaseInsensitive) == 0;
+}
+
+// Waits, without a time limit, until no previous instance holds the mutex.
+void WaitForPreviousInstance()
+{
+    while (TNamedMutex::Exists(KMutexName))
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void InstallCrashReporterHooks(const QString& firstArgument)
+{
+    TCrashReporter::SetReportFolder(TLumetraPathManager::GetUserDataFolderPath());
+    if (!IsInstallerStart(firstArgument))
+        TCrashReporter::SetTranslateHook(&TranslateCrashReporterText);
+}
+
+// The files the program cannot work without, in the order they are checked.
+void AddRequiredFiles(TIntegrityChecker& checker)
+{
+    checker.AddFile(TLumetraPathManager::GetStationsDBFilePath());
+    checker.AddFile(TLumetraPathManager::GetFavouritesDBFilePath());
+    checker.AddFile(TLumetraPathManager::GetHistoryDBFilePath());
+    checker.AddFile(TLumetraPathManager::GetUserStationsDBFilePath());
+    checker.AddFile(TLumetraPathManager::GetGenreDBFilePath());
+    checker.AddFile(TLumetraPathManager::GetCountryDBFilePath());
+}
+
+bool CheckIntegrity()
+{
+    TIntegrityChecker checker;
+    AddRequiredFiles(checker);
+    if (checker.IsApplicationIntegral())
+        return true;
+    qCWarning(lcStartup).noquote() << "A required file is missing:" << checker.Problem();
+    checker.ShowError();
+    return false;
+}
+
+int RunWindows(const TNamedMutex& mutex)
+{
+    SetBroadcastToFormsHook([](TMessage& message) { BroadcastToForms(message); });
+    TLumetraMasterForm masterForm;
+    TLumetraMainForm mainForm(&masterForm);
+    TInstanceListener listener(mainForm.MessageHandle(), {WM_SHOW_MAIN_FORM});
+    listener.Listen(mutex, KMainFormClass);
+    mainForm.show();
+    qCInfo(lcStartup) << "main window created";
+    const int exitCode = QApplication::exec();
+    SetBroadcastToFormsHook(nullptr);
+    return exitCode;
+}
+
+int RunOrdinaryStart()
+{
+    TNamedMutex mutex;
+    if (TNamedMutex::Exists(KMutexName) || !mutex.Create(KMutexName)) {
+        const bool handedOver = PostToRunningInstance(KMutexName, KMainFormClass, WM_SHOW_MAIN_FORM, 0, 0);
+        qCInfo(lcStartup) << "another instance runs;" << (handedOver ? "its window was asked to show" : "it has no window yet");
+        return 0;
+    }
+
+    LocalizationManager = std::make_unique<TLumetraLocalizationManager>();
+    LocalizationManager->SetActiveLCID(static_cast<std::uint32_t>(TLumetraRegistrySettings::ActiveLCID()));
+    const int exitCode = CheckIntegrity() ? RunWindows(mutex) : 1;
+    LocalizationManager.reset();
+    return exitCode;
+}
+
+} // namespace
+
+int RunKolvena(int argc, char** argv)
+{
+    const QString firstArgument = FirstArgument(argc, argv);
+    TLumetraRegistrySettings::Initialize();
+    InstallCrashReporterHooks(firstArgument);
+    if (firstArgument == QLatin1String("-reboot"))
+        WaitForPreviousInstance();
+    if (IsInstallerStart(firstArgument)) {
+        return TCrashReporter::RunGuarded([] {
+            RunInstallerStart();
+            return 0;
+        });
+    }
+    // The application object outlives the guarded part, so a start-up error can still be shown.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kolvena"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    TCrashReporter::SetShowHook(
+        [](const QString& caption, const QString& text) { QMessageBox::critical(nullptr, caption, text); });
+    return TCrashReporter::RunGuarded(&RunOrdinaryStart);
+}

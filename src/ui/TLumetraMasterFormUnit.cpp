@@ -1,0 +1,52 @@
+#include "ui/TLumetraMasterFormUnit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include "core/LumetraMessages.h"
+#include "localization/LumetraLocalizationUnit.h"
+
+namespace {
+
+// The localised entries; the others keep their built-in texts.
+const char* const KLocalisedResourceStrings[] = {
+    "EDIT_UNDO", "EDIT_COPY", "EDIT_CUT", "EDIT_PASTE", "EDIT_DELETE", "EDIT_SELECTALL", "MSG_BTN_CANCEL", "MSG_CAP_CONFIRM",
+};
+
+} // namespace
+
+TLumetraMasterForm::TLumetraMasterForm(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LumetraMasterForm"));
+    FResourceStrings = {
+        {"MSG_BTN_OK", "OK"},
+        {"MSG_BTN_YES", "&Yes"},
+        {"MSG_BTN_NO", "&No"},
+        {"MSG_CAP_ERROR", QString::fromUtf8("Ошибка")},
+    };
+    FormCreate();
+}
+
+void TLumetraMasterForm::FormCreate()
+{
+    TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
+    HandleMessage(message);
+}
+
+void TLumetraMasterForm::HandleMessage(TMessage& message)
+{
+    if (message.Msg == WM_LANGUAGE_CHANGED)
+        LanguageChanged();
+}
+
+void TLumetraMasterForm::LanguageChanged()
+{
+    for (const char* name : KLocalisedResourceStrings)
+        FResourceStrings[QString::fromLatin1(name)] = LocalizationManager->GetText(QString::fromLatin1(name));
+}
+
+void TLumetraMasterForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QApplication::quit();
+}

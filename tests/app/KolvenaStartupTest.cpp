@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "core/TLumetraPathManagerUnit.h"
+#include "support/TScopedUserEnvironment.h"
+
+namespace {
+
+// Runs the real program in the test's user environment and watches its log.
+class TKolvenaProcess
+{
+public:
+    explicit TKolvenaProcess(const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_LOGGING_RULES", "kolvena.*.info=true");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        FProcess.setProcessEnvironment(environment);
+        FProcess.setProcessChannelMode(QProcess::MergedChannels);
+        FProcess.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + "/kolvena", arguments);
+        EXPECT_TRUE(FProcess.waitForStarted(5000));
+    }
+
+    ~TKolvenaProcess()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+
+    // Waits (bounded) until the log holds the text.
+    bool WaitForLog(const QString& text, int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!FLog.contains(text) && timer.elapsed() < timeoutMs) {
+            FProcess.waitForReadyRead(100);
+            FLog += QString::fromUtf8(FProcess.readAll());
+            if (FProcess.state() == QProcess::NotRunning) {
+                FLog += QString::fromUtf8(FProcess.readAll());
+                break;
+            }
+        }
+        return FLog.contains(text);
+    }
+
+    int WaitForExit(int timeoutMs = 10000)
+    {
+        EXPECT_TRUE(FProcess.waitForFinished(timeoutMs)) << Log().toStdString();
+        FLog += QString::fromUtf8(FProcess.readAll());
+        return FProcess.exitCode();
+    }
+
+    bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
+    void Kill()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    const QString& Log() const { return FLog; }
+
+private:
+    QProcess FProcess;
+    QString FLog;
+};
+
+void WriteFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void CreateRequiredDataFiles()
+{
+    for (const QString& path : {TLumetraPathManager::GetStationsDBFilePath(), TLumetraPathManager::GetFavouritesDBFilePath(),
+                                TLumetraPathManager::GetHistoryDBFilePath(), TLumetraPathManager::GetUserStationsDBFilePath(),
+                                TLumetraPathManager::GetGenreDBFilePath(), TLumetraPathManager::GetCountryDBFilePath()})
+        WriteFile(path, "data");
+}
+
+const QString KWindowCreated = QStringLiteral("main window created");
+
+// The first start shows its window; a second start hands over to it and ends.
+TEST(KolvenaStartup, SecondStartHandsOverToTheFirstAndEnds)
+{
+    TScopedUserEnvironment environment;
+    CreateRequiredDataFiles();
+    TKolvenaProcess first({});
+    ASSERT_TRUE(first.WaitForLog(KWindowCreated)) << first.Log().toStdString();
+
+    TKolvenaProcess second({});
+    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_TRUE(second.Log().contains("its window was asked to show")) << second.Log().toStdString();
+    EXPECT_FALSE(second.Log().contains(KWindowCreated));
+    EXPECT_TRUE(first.WaitForLog("main window shown on request of another start")) << first.Log().toStdString();
+    EXPECT_TRUE(first.IsRunning());
+}
+
+// "-reboot" waits while the previous instance runs and then starts ordinarily; in capitals it is an
+// ordinary start that hands over at once.
+TEST(KolvenaStartup, RebootWaitsForThePreviousInstance)
+{
+    TScopedUserEnvironment environment;
+    CreateRequiredDataFiles();
+    auto first = std::make_unique<TKolvenaProcess>(QStringList{});
+    ASSERT_TRUE(first->WaitForLog(KWindowCreated)) << first->Log().toStdString();
+
+    TKolvenaProcess capitals({"-REBOOT"});
+    EXPECT_EQ(capitals.WaitForExit(), 0);
+
+    TKolvenaProcess reboot({"-reboot"});
+    EXPECT_FALSE(reboot.WaitForLog(KWindowCreated, 1500));
+    EXPECT_TRUE(reboot.IsRunning());
+    first->Kill();
+    EXPECT_TRUE(reboot.WaitForLog(KWindowCreated)) << reboot.Log().toStdString();
+}
+
+TEST(KolvenaStartup, MissingRequiredFileEndsTheStartWithoutWindows)
+{
+    TScopedUserEnvironment environment;
+    CreateRequiredDataFiles();
+    QFile::remove(TLumetraPathManager::GetGenreDBFilePath());
+    TKolvenaProcess start({});
+    EXPECT_TRUE(start.WaitForLog("A required file is missing: " + TLumetraPathManager::GetGenreDBFilePath()))
+        << start.Log().toStdString();
+    EXPECT_FALSE(start.Log().contains(KWindowCreated));
+}
+
+// The installer start makes the user's lists from the templates only where the user has none, and
+// always removes the templates.
+TEST(KolvenaStartup, InstallNeverOverwritesTheUsersFiles)
+{
+    for (const char* argument : {"-install", "-INSTALL", "-Install"}) {
+        SCOPED_TRACE(argument);
+        TScopedUserEnvironment environment;
+        WriteFile(TLumetraPathManager::GetFavouritesDBFilePath(), "my favourites");
+        WriteFile(TLumetraPathManager::GetEmptyFavouritesDBFilePath(), "empty favourites");
+        WriteFile(TLumetraPathManager::GetEmptyHistoryDBFilePath(), "empty history");
+
+        TKolvenaProcess install({argument});
+        EXPECT_EQ(install.WaitForExit(), 0) << install.Log().toStdString();
+        EXPECT_FALSE(install.Log().contains(KWindowCreated));
+        EXPECT_EQ(ReadFile(TLumetraPathManager::GetFavouritesDBFilePath()), "my favourites");
+        EXPECT_EQ(ReadFile(TLumetraPathManager::GetHistoryDBFilePath()), "empty history");
+        EXPECT_FALSE(QFileInfo::exists(TLumetraPathManager::GetEmptyFavouritesDBFilePath()));
+        EXPECT_FALSE(QFileInfo::exists(TLumetraPathManager::GetEmptyHistoryDBFilePath()));
+    }
+}
+
+} // namespace
