@@ -1,0 +1,128 @@
+#include "platform/http/THttpHandle.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/http/TUserProxySettings.h"
+
+namespace {
+
+void EnsureGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Header injection guard: an agent text from a playlist must not add lines of its own.
+QByteArray CleanAgent(const QString& agent)
+{
+    QByteArray text = agent.toUtf8();
+    text.removeIf([](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return text;
+}
+
+} // namespace
+
+THttpHandle::THttpHandle(const THttpRequest& request) : FStallTimeout(request.StallTimeout)
+{
+    EnsureGlobalInit();
+    FHandle = curl_easy_init();
+    if (!FHandle) {
+        FSetupResult = CURLE_FAILED_INIT;
+        return;
+    }
+    SetOption(CURLOPT_ERRORBUFFER, FErrorBuffer);
+    SetOption(CURLOPT_NOSIGNAL, 1L);
+    SetOption(CURLOPT_URL, request.URL.toUtf8().constData());
+    SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetOption(CURLOPT_FOLLOWLOCATION, 1L);
+    SetOption(CURLOPT_MAXREDIRS, request.MaxRedirects);
+    SetOption(CURLOPT_FAILONERROR, 1L);
+    SetOption(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeout.count()));
+    SetOption(CURLOPT_TIMEOUT_MS, static_cast<long>(request.TotalTimeout.count()));
+    SetOption(CURLOPT_NOPROGRESS, 0L);
+    SetOption(CURLOPT_XFERINFOFUNCTION, &THttpHandle::Progress);
+    SetOption(CURLOPT_XFERINFODATA, this);
+    const QByteArray agent = CleanAgent(request.Agent);
+    if (!agent.isEmpty())
+        SetOption(CURLOPT_USERAGENT, agent.constData());
+    FStatusAliases = curl_slist_append(nullptr, "ICY 200 OK");
+    SetOption(CURLOPT_HTTP200ALIASES, FStatusAliases);
+    if (request.BypassCaches) {
+        FHeaders = curl_slist_append(FHeaders, "Pragma: no-cache");
+        FHeaders = curl_slist_append(FHeaders, "Cache-Control: no-cache");
+        SetOption(CURLOPT_HTTPHEADER, FHeaders);
+    }
+    ApplyProxy(request.UseProxy);
+}
+
+THttpHandle::~THttpHandle()
+{
+    if (FHandle)
+        curl_easy_cleanup(FHandle);
+    curl_slist_free_all(FHeaders);
+    curl_slist_free_all(FStatusAliases);
+}
+
+CURLcode THttpHandle::Perform()
+{
+    if (FSetupResult != CURLE_OK)
+        return FSetupResult;
+    FErrorBuffer[0] = '\0';
+    FLastData = std::chrono::steady_clock::now();
+    FLastReceived = 0;
+    FStalled = false;
+    const CURLcode result = curl_easy_perform(FHandle);
+    if (FStalled && result == CURLE_ABORTED_BY_CALLBACK) {
+        std::snprintf(FErrorBuffer, sizeof FErrorBuffer, "No data received for %lld ms",
+                      static_cast<long long>(FStallTimeout.count()));
+        return CURLE_OPERATION_TIMEDOUT;
+    }
+    return result;
+}
+
+QString THttpHandle::ErrorText() const
+{
+    return QString::fromUtf8(FErrorBuffer);
+}
+
+long THttpHandle::ResponseCode() const
+{
+    long code = 0;
+    if (FHandle)
+        curl_easy_getinfo(FHandle, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+template <typename T> void THttpHandle::SetOption(CURLoption option, T value)
+{
+    const CURLcode result = curl_easy_setopt(FHandle, option, value);
+    if (result != CURLE_OK && FSetupResult == CURLE_OK)
+        FSetupResult = result;
+}
+
+int THttpHandle::Progress(void* self, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+{
+    return static_cast<THttpHandle*>(self)->OnProgress(total, received) ? 0 : 1;
+}
+
+bool THttpHandle::OnProgress(curl_off_t total, curl_off_t received)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (received != FLastReceived) {
+        FLastReceived = received;
+        FLastData = now;
+    } else if (FStallTimeout.count() > 0 && now - FLastData >= FStallTimeout) {
+        FStalled = true;
+        return false;
+    }
+    return !FProgressHandler || FProgressHandler(total, received);
+}
+
+void THttpHandle::ApplyProxy(bool useProxy)
+{
+    // An empty proxy text makes libcurl ignore the environment's proxy variables as well.
+    const QString proxy = useProxy ? TUserProxySettings::ProxyURL() : QString();
+    SetOption(CURLOPT_PROXY, proxy.toUtf8().constData());
+}
