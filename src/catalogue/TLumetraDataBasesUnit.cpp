@@ -1,0 +1,107 @@
+#include "catalogue/TLumetraDataBasesUnit.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+#include "catalogue/ELMExceptionUnit.h"
+#include "core/LumetraUtils.h"
+#include "core/TLumetraPathManagerUnit.h"
+
+namespace {
+
+struct TDataBaseFile
+{
+    QString FilePath;
+    QString BackupFilePath;
+    QString IndexName;
+    QString IndexField;
+    TIndexOptions IndexOptions;
+    void (*RaiseCorrupted)();
+};
+
+void LoadWithIndex(TDataSet& dataSet, const TDataBaseFile& file)
+{
+    dataSet.LoadFromFile(file.FilePath);
+    dataSet.AddIndex(file.IndexName, file.IndexField, file.IndexOptions);
+    dataSet.SetIndexName(file.IndexName);
+}
+
+// Loads the file; on failure restores it once from its backup and tries again.
+void OpenWithBackup(TDataSet& dataSet, const TDataBaseFile& file)
+{
+    bool restored = false;
+    for (;;) {
+        try {
+            LoadWithIndex(dataSet, file);
+            break;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "Cannot load" << file.FilePath << ":" << error.what();
+            if (restored || !CopyFileIfExists(file.BackupFilePath, file.FilePath))
+                file.RaiseCorrupted();
+            restored = true;
+        }
+    }
+    if (!restored)
+        CopyFileForcingFolder(file.FilePath, file.BackupFilePath);
+}
+
+template <typename TError>
+void Raise()
+{
+    throw TError();
+}
+
+} // namespace
+
+TLumetraDataBases::TLumetraDataBases() = default;
+
+TLumetraDataBases::~TLumetraDataBases()
+{
+    for (TDataSet* dataSet : {&StationsDB, &FavouritesDB, &HistoryDB, &UserStationsDB}) {
+        dataSet->SetAfterPost(nullptr);
+        dataSet->SetAfterDelete(nullptr);
+    }
+}
+
+void TLumetraDataBases::Open()
+{
+    using P = TLumetraPathManager;
+    OpenWithBackup(StationsDB, {P::GetStationsDBFilePath(), P::GetStationsDBBackupFilePath(), "PrimAIDIndex", "AID",
+                                {.Primary = true}, &Raise<ELMCorruptedStationsDBFile>});
+    OpenWithBackup(FavouritesDB, {P::GetFavouritesDBFilePath(), P::GetFavouritesDBBackupFilePath(), "DescAIDIndex",
+                                  "AID", {.Descending = true}, &Raise<ELMCorruptedFavouritesDBFile>});
+    OpenWithBackup(HistoryDB, {P::GetHistoryDBFilePath(), P::GetHistoryDBBackupFilePath(), "DescDateIndex",
+                               "LastPlayDateTime", {.Descending = true}, &Raise<ELMCorruptedHistoryDBFile>});
+    OpenWithBackup(UserStationsDB, {P::GetUserStationsDBFilePath(), P::GetUserStationsDBBackupFilePath(),
+                                    "PrimAIDIndex", "AID", {.Primary = true}, &Raise<ELMCorruptedUserStationsDBFile>});
+    InstallSaveHandlers();
+}
+
+void TLumetraDataBases::InstallSaveHandlers()
+{
+    StationsDB.SetAfterPost([this](TDataSet& dataSet) { Save(dataSet, TLumetraPathManager::GetStationsDBFilePath()); });
+    const auto changed = [this](TNotifyEvent& event, QString (*path)()) {
+        return [this, &event, path](TDataSet& dataSet) {
+            if (event)
+                event();
+            Save(dataSet, path());
+        };
+    };
+    FavouritesDB.SetAfterPost(changed(OnFavouritesChanged, &TLumetraPathManager::GetFavouritesDBFilePath));
+    FavouritesDB.SetAfterDelete(changed(OnFavouritesChanged, &TLumetraPathManager::GetFavouritesDBFilePath));
+    HistoryDB.SetAfterPost(changed(OnHistoryChanged, &TLumetraPathManager::GetHistoryDBFilePath));
+    HistoryDB.SetAfterDelete(changed(OnHistoryChanged, &TLumetraPathManager::GetHistoryDBFilePath));
+    UserStationsDB.SetAfterPost(changed(OnUserStationsChanged, &TLumetraPathManager::GetUserStationsDBFilePath));
+    UserStationsDB.SetAfterDelete(changed(OnUserStationsChanged, &TLumetraPathManager::GetUserStationsDBFilePath));
+}
+
+// A failed save keeps the previous file and the change in memory; it is reported, never fatal.
+void TLumetraDataBases::Save(const TDataSet& dataSet, const QString& filePath)
+{
+    try {
+        dataSet.SaveToFile(filePath);
+    } catch (const std::exception& error) {
+        FLastSaveError = QString::fromUtf8(error.what());
+        qWarning().noquote() << "Cannot save" << filePath << ":" << FLastSaveError;
+    }
+}

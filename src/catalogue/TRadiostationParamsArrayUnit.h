@@ -1,0 +1,179 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <QDate>
+#include <QString>
+
+#include "platform/dataset/TDateTime.h"
+
+// Parameter lists: the country, genre, bitrate-range and time-range choices of the lists, each item
+// with its display text and a counter that the record filters fill (faceted counts).
+
+enum TRadiostationParam
+{
+    ftCountry,
+    ftGenre,
+    ftBitrate,
+    ftTime,
+};
+
+enum TBitrateRange
+{
+    br8to64,
+    br64to128,
+    br128to320,
+};
+
+enum TTimeRange
+{
+    trToday,
+    trYesterday,
+    trThisWeek,
+    trThisMonth,
+};
+
+class TCountedParamObject
+{
+public:
+    virtual ~TCountedParamObject() = default;
+
+    int Counter = 0;
+    QString Value;
+};
+
+class TEncodedIndexedParamObject : public TCountedParamObject
+{
+public:
+    TEncodedIndexedParamObject(const QString& value, const QString& encodedValue);
+
+    QString EncodedValue;
+};
+
+class TBitrateRangeObject : public TCountedParamObject
+{
+public:
+    explicit TBitrateRangeObject(TBitrateRange bitrateRange);
+    void RefreshStringValue();
+
+    TBitrateRange BitrateRange;
+    int Low;
+    int High;
+};
+
+class TTimeRangeObject : public TCountedParamObject
+{
+public:
+    explicit TTimeRangeObject(TTimeRange timeRange);
+    void RefreshStringValue();
+    // Whether the date-time lies in the range as seen on the given day (today by default).
+    bool IsAcceptValue(TDateTime dateTime, const QDate& today = QDate::currentDate()) const;
+
+    TTimeRange TimeRange;
+};
+
+// A list of counted items that owns them.
+template <typename T>
+class TCountedParamObjectArray
+{
+public:
+    explicit TCountedParamObjectArray(TRadiostationParam filterVariable) : FFilterVariable(filterVariable) {}
+    virtual ~TCountedParamObjectArray() = default;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    T& Items(int index) { return *FItems[static_cast<std::size_t>(index)]; }
+    const T& Items(int index) const { return *FItems[static_cast<std::size_t>(index)]; }
+    TRadiostationParam FilterVariable() const { return FFilterVariable; }
+
+    void ResetCounters()
+    {
+        for (auto& item : FItems)
+            item->Counter = 0;
+    }
+
+    // The localised caption of the first line, which stands for all items.
+    QString GetTotalItemCaption() const;
+
+protected:
+    void Append(std::unique_ptr<T> item) { FItems.push_back(std::move(item)); }
+    std::vector<std::unique_ptr<T>>& ItemList() { return FItems; }
+
+private:
+    TRadiostationParam FFilterVariable;
+    std::vector<std::unique_ptr<T>> FItems;
+};
+
+QString GetTotalItemCaption(TRadiostationParam filterVariable);
+
+template <typename T>
+QString TCountedParamObjectArray<T>::GetTotalItemCaption() const
+{
+    return ::GetTotalItemCaption(FFilterVariable);
+}
+
+class TEncodedParamObjectArray : public TCountedParamObjectArray<TEncodedIndexedParamObject>
+{
+public:
+    using TCountedParamObjectArray::TCountedParamObjectArray;
+
+    // Position of the first item with this encoded value; -1 when none.
+    int IndexOfEncodedValue(const QString& encodedValue) const;
+    QString DecodeValue(const QString& encodedValue) const;
+    void CountEncodedParam(const QString& encodedValue);
+
+protected:
+    // Rebuilds the lookup from encoded value to first position; call after the items change.
+    void RebuildIndex();
+
+private:
+    std::unordered_map<QString, int> FIndexOfEncodedValue;
+};
+
+// A country or genre list read from its file: a JSON array of {"nm": name, "id": decimal id}, sorted
+// by name (ordinal). A missing or unreadable file gives an empty list and elements without a usable
+// name or id are left out; both are reported as warnings, so a damaged list never stops the program.
+class TFileListParamObjectArray : public TEncodedParamObjectArray
+{
+public:
+    TFileListParamObjectArray(TRadiostationParam filterVariable, const QString& filePath);
+};
+
+class TCountriesArray : public TFileListParamObjectArray
+{
+public:
+    TCountriesArray(); // country.db of the user data folder
+    explicit TCountriesArray(const QString& filePath);
+};
+
+class TGenresArray : public TFileListParamObjectArray
+{
+public:
+    TGenresArray(); // genre.db of the user data folder
+    explicit TGenresArray(const QString& filePath);
+};
+
+class TBitratesArray : public TCountedParamObjectArray<TBitrateRangeObject>
+{
+public:
+    TBitratesArray();
+
+    void RefreshStringValues();
+    // The numbers of a "Bitrates" text: pieces split at single spaces, a piece that is not a number
+    // giving 0, a trailing space adding nothing.
+    static std::vector<int> StringToArray(const QString& bitrates);
+    // Adds each bitrate to the first range holding it.
+    void CountBitratesArray(const std::vector<int>& bitrates);
+};
+
+class TTimeRangesArray : public TCountedParamObjectArray<TTimeRangeObject>
+{
+public:
+    TTimeRangesArray();
+
+    void RefreshStringValues();
+    // Adds 1 to every range that accepts the date-time.
+    void CountDateTime(TDateTime dateTime, const QDate& today = QDate::currentDate());
+};

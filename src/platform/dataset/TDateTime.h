@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDateTime>
+
+// A date-time is a double counting days since 30 December 1899 00:00; the fraction is the time of
+// day. Before that day the whole part counts backwards and the fraction still runs forwards
+// (-1.25 is 29 December 1899 06:00). Values are local time.
+using TDateTime = double;
+
+QDateTime DateTimeToQDateTime(TDateTime value);
+
+// An invalid QDateTime gives 0.0. Milliseconds are kept.
+TDateTime QDateTimeToDateTime(const QDateTime& value);

@@ -1,0 +1,180 @@
+#include "catalogue/TLumetraDataBasesUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "TCatalogueFixture.h"
+#include "catalogue/ELMExceptionUnit.h"
+#include "core/TLumetraPathManagerUnit.h"
+#include "platform/crash/TCrashReporter.h"
+
+namespace {
+
+using TDataBasesTest = TCatalogueFixture;
+using P = TLumetraPathManager;
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+// Damage of the kinds a crash, a disk error or a stray copy leaves.
+QByteArray Damaged(const QByteArray& good, int kind)
+{
+    switch (kind) {
+    case 0:
+        return good.left(good.size() / 2); // truncated
+    case 1: {
+        QByteArray flipped = good;
+        flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
+        return flipped; // one flipped byte
+    }
+    default:
+        return "<html>not a data file</html>"; // foreign
+    }
+}
+
+TEST_F(TDataBasesTest, GoodLoadOpensEveryDataSetAndRenewsTheBackups)
+{
+    WriteDefaultFiles();
+    OpenDataBases();
+    EXPECT_EQ(FDataBases->StationsDB.RecordCount(), 7);
+    EXPECT_EQ(FDataBases->StationsDB.IndexName(), "PrimAIDIndex");
+    EXPECT_EQ(FDataBases->FavouritesDB.IndexName(), "DescAIDIndex");
+    EXPECT_EQ(FDataBases->HistoryDB.IndexName(), "DescDateIndex");
+    EXPECT_EQ(FDataBases->UserStationsDB.IndexName(), "PrimAIDIndex");
+    for (const auto& [file, backup] : {std::pair{P::GetStationsDBFilePath(), P::GetStationsDBBackupFilePath()},
+                                       {P::GetFavouritesDBFilePath(), P::GetFavouritesDBBackupFilePath()},
+                                       {P::GetHistoryDBFilePath(), P::GetHistoryDBBackupFilePath()},
+                                       {P::GetUserStationsDBFilePath(), P::GetUserStationsDBBackupFilePath()}})
+        EXPECT_EQ(Read(backup), Read(file)) << backup.toStdString();
+}
+
+// A damaged file is replaced from its backup, which is then not renewed in that run.
+TEST_F(TDataBasesTest, DamagedFileIsRestoredFromItsBackup)
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        WriteDefaultFiles();
+        WriteHistory({{DefaultStations()[0], 46000.5}});
+        OpenDataBases(); // leaves good backups
+        const QByteArray good = Read(P::GetHistoryDBFilePath());
+        FDataBases.reset();
+
+        Write(P::GetHistoryDBFilePath(), Damaged(good, kind));
+        const QDateTime backupTime = QFileInfo(P::GetHistoryDBBackupFilePath()).lastModified();
+        OpenDataBases();
+        EXPECT_EQ(FDataBases->HistoryDB.RecordCount(), 1);
+        EXPECT_EQ(Read(P::GetHistoryDBFilePath()), good);
+        EXPECT_EQ(QFileInfo(P::GetHistoryDBBackupFilePath()).lastModified(), backupTime);
+        FDataBases.reset();
+    }
+}
+
+TEST_F(TDataBasesTest, DamagedFileWithoutBackupRaisesItsLocalisedError)
+{
+    const struct
+    {
+        QString Path;
+        QString FileName;
+        QString Message;
+    } cases[] = {
+        {P::GetStationsDBFilePath(), "stations.db", QString::fromUtf8("Файл базы станций повреждён")},
+        {P::GetFavouritesDBFilePath(), "favourites.db", QString::fromUtf8("Файз избранных станций повреждён")},
+        {P::GetHistoryDBFilePath(), "history.db", QString::fromUtf8("Файл истории воспроизведения повреждён")},
+        {P::GetUserStationsDBFilePath(), "userstations.db", QString::fromUtf8("Файл пользовательских станций повреждён")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FileName.toStdString());
+        QDir(P::GetUserDataFolderPath() + "Backup").removeRecursively();
+        WriteDefaultFiles();
+        Write(c.Path, "garbage");
+        try {
+            OpenDataBases();
+            ADD_FAILURE() << "no error raised";
+        } catch (const ELMCorruptedFile& error) {
+            EXPECT_EQ(error.FileName(), c.FileName);
+            EXPECT_EQ(QString::fromUtf8(error.what()), c.Message);
+        }
+        EXPECT_FALSE(QFileInfo::exists(P::GetUserDataFolderPath() + "Backup/" + c.FileName));
+    }
+}
+
+TEST_F(TDataBasesTest, DamagedBackupToo_RaisesAfterTheSecondAttempt)
+{
+    WriteDefaultFiles();
+    Write(P::GetFavouritesDBFilePath(), "damaged file");
+    Write(P::GetFavouritesDBBackupFilePath(), "damaged backup");
+    EXPECT_THROW(OpenDataBases(), ELMCorruptedFavouritesDBFile);
+    EXPECT_EQ(Read(P::GetFavouritesDBFilePath()), "damaged backup");
+}
+
+TEST_F(TDataBasesTest, ChangesAreSavedAndReportedAndAFailedSaveKeepsThePreviousFile)
+{
+    WriteDefaultFiles();
+    OpenDataBases();
+    int changes = 0;
+    FDataBases->OnUserStationsChanged = [&] { ++changes; };
+    TDataSet& users = FDataBases->UserStationsDB;
+    users.Append();
+    users.FieldByName(u"Title").SetAsString("Mine");
+    users.FieldByName(u"StreamURL").SetAsString("http://radio.example/live");
+    users.Post();
+    EXPECT_EQ(changes, 1);
+    TDataSet reloaded;
+    reloaded.LoadFromFile(P::GetUserStationsDBFilePath());
+    EXPECT_EQ(reloaded.RecordCount(), 1);
+
+    const QByteArray saved = Read(P::GetUserStationsDBFilePath());
+    QFile::setPermissions(P::GetUserDataFolderPath(), QFile::ReadOwner | QFile::ExeOwner);
+    users.First();
+    users.Delete();
+    QFile::setPermissions(P::GetUserDataFolderPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(changes, 2);
+    if (::geteuid() != 0) { // root writes anyway
+        EXPECT_FALSE(FDataBases->LastSaveError().isEmpty());
+        EXPECT_EQ(Read(P::GetUserStationsDBFilePath()), saved);
+    }
+}
+
+TEST_F(TDataBasesTest, CrashReportNamesAndAttachesTheDamagedFile)
+{
+    TCrashReporter::Reset();
+    InstallCorruptedFileCrashHooks();
+    TCrashReporter::SetReportFolder(FEnvironment.Root() + "/reports");
+    QString shown;
+    TCrashReporter::SetShowHook([&](const QString&, const QString& text) { shown = text; });
+    WriteDefaultFiles();
+    Write(P::GetHistoryDBFilePath(), "broken history");
+    const int exitCode = TCrashReporter::RunGuarded([&] {
+        OpenDataBases();
+        return 0;
+    });
+    EXPECT_NE(exitCode, 0);
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("Файл истории воспроизведения повреждён"))) << shown.toStdString();
+    const QStringList reports = QDir(FEnvironment.Root() + "/reports").entryList(QDir::Files);
+    const QStringList texts = reports.filter(".txt");
+    ASSERT_EQ(texts.size(), 1) << reports.join(", ").toStdString();
+    const QByteArray report = Read(FEnvironment.Root() + "/reports/" + texts[0]);
+    EXPECT_TRUE(report.contains("Corrupted db file")) << report.toStdString();
+    EXPECT_TRUE(report.contains("history.db"));
+    bool attached = false;
+    for (const QString& name : reports)
+        attached = attached || Read(FEnvironment.Root() + "/reports/" + name) == "broken history";
+    EXPECT_TRUE(attached) << reports.join(", ").toStdString();
+    TCrashReporter::Reset();
+}
+
+} // namespace
