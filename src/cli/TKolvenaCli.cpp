@@ -2,6 +2,7 @@
 
 #include "cli/TCliCommand.h"
 #include "cli/TCliInfoCommands.h"
+#include "cli/TCliStationsCommand.h"
 
 namespace {
 
@@ -10,6 +11,9 @@ const TCliCommand KCommands[] = {
     {"settings", "settings", &RunSettingsCommand},
     {"languages", "languages", &RunLanguagesCommand},
     {"text", "text KEY", &RunTextCommand},
+    {"stations",
+     "stations [--title T] [--country N] [--genre N] [--bitrate N] [--time N] [--favourites|--history]",
+     &RunStationsCommand},
 };
 
 void PrintUsage(QTextStream& err)
