@@ -150,6 +150,7 @@ void TCustomStationsFilter::ResetCountedFacets()
 
 void TCustomStationsFilter::RefreshCounters()
 {
+    ResetOwnFacet();
     ResetCountries();
     ResetGenres();
     Filter();
@@ -173,6 +174,7 @@ void TCustomStationsFilter::SetTitleFilter(const QString& value)
         return;
     FTitleFilter = value;
     FLowerTitleFilter = LowerTitle(value);
+    ResetOwnFacet();
     ResetCountries();
     ResetGenres();
     Filter();
@@ -183,6 +185,7 @@ void TCustomStationsFilter::SetCountryID(int value)
     if (value == FCountryID)
         return;
     FCountryID = value;
+    ResetOwnFacet();
     ResetGenres();
     IfCountCountries = false;
     if (FOnCountryIDSet)
@@ -195,10 +198,22 @@ void TCustomStationsFilter::SetGenreID(int value)
     if (value == FGenreID)
         return;
     FGenreID = value;
+    ResetOwnFacet();
     ResetCountries();
     IfCountGenres = false;
     if (FOnGenreIDSet)
         FOnGenreIDSet();
+    Filter();
+}
+
+void TCustomStationsFilter::SetOwnFacetChoice(int& choice, bool& countOwnFacet, int value)
+{
+    if (value == choice)
+        return;
+    choice = value;
+    ResetCountries();
+    ResetGenres();
+    countOwnFacet = false;
     Filter();
 }
 
@@ -235,51 +250,15 @@ void TStationsFilter::ResetCountedFacets()
         FData.Bitrates().ResetCounters();
 }
 
-void TStationsFilter::RefreshCounters()
-{
-    ResetBitrates();
-    TCustomStationsFilter::RefreshCounters();
-}
-
-void TStationsFilter::ResetBitrates()
+void TStationsFilter::ResetOwnFacet()
 {
     FData.Bitrates().ResetCounters();
     IfCountBitrates = true;
 }
 
-void TStationsFilter::SetTitleFilter(const QString& value)
-{
-    if (value == FTitleFilter)
-        return;
-    ResetBitrates();
-    TCustomStationsFilter::SetTitleFilter(value);
-}
-
-void TStationsFilter::SetCountryID(int value)
-{
-    if (value == FCountryID)
-        return;
-    ResetBitrates();
-    TCustomStationsFilter::SetCountryID(value);
-}
-
-void TStationsFilter::SetGenreID(int value)
-{
-    if (value == FGenreID)
-        return;
-    ResetBitrates();
-    TCustomStationsFilter::SetGenreID(value);
-}
-
 void TStationsFilter::SetBitrateID(int value)
 {
-    if (value == FBitrateID)
-        return;
-    FBitrateID = value;
-    ResetCountries();
-    ResetGenres();
-    IfCountBitrates = false;
-    Filter();
+    SetOwnFacetChoice(FBitrateID, IfCountBitrates, value);
 }
 
 void TStationsFilter::OnFilterRecord(TDataSet& dataSet, bool& accept)
@@ -328,51 +307,15 @@ void THistoryStationsFilter::ResetCountedFacets()
         FData.Times().ResetCounters();
 }
 
-void THistoryStationsFilter::RefreshCounters()
-{
-    ResetTimes();
-    TCustomStationsFilter::RefreshCounters();
-}
-
-void THistoryStationsFilter::ResetTimes()
+void THistoryStationsFilter::ResetOwnFacet()
 {
     FData.Times().ResetCounters();
     IfCountTimes = true;
 }
 
-void THistoryStationsFilter::SetTitleFilter(const QString& value)
-{
-    if (value == FTitleFilter)
-        return;
-    ResetTimes();
-    TCustomStationsFilter::SetTitleFilter(value);
-}
-
-void THistoryStationsFilter::SetCountryID(int value)
-{
-    if (value == FCountryID)
-        return;
-    ResetTimes();
-    TCustomStationsFilter::SetCountryID(value);
-}
-
-void THistoryStationsFilter::SetGenreID(int value)
-{
-    if (value == FGenreID)
-        return;
-    ResetTimes();
-    TCustomStationsFilter::SetGenreID(value);
-}
-
 void THistoryStationsFilter::SetTimeID(int value)
 {
-    if (value == FTimeID)
-        return;
-    FTimeID = value;
-    ResetCountries();
-    ResetGenres();
-    IfCountTimes = false;
-    Filter();
+    SetOwnFacetChoice(FTimeID, IfCountTimes, value);
 }
 
 void THistoryStationsFilter::OnFilterRecord(TDataSet& dataSet, bool& accept)

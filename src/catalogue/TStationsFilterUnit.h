@@ -65,9 +65,11 @@ public:
     const QString& TitleFilter() const { return FTitleFilter; }
     int CountryID() const { return FCountryID; }
     int GenreID() const { return FGenreID; }
-    virtual void SetTitleFilter(const QString& value);
-    virtual void SetCountryID(int value);
-    virtual void SetGenreID(int value);
+    // Each setter does nothing for the current value; otherwise it resets the facets to recount
+    // (a choice's own facet keeps its counts) and schedules an application.
+    void SetTitleFilter(const QString& value);
+    void SetCountryID(int value);
+    void SetGenreID(int value);
 
     void SetOnCountryIDSet(TNotifyEvent handler) { FOnCountryIDSet = std::move(handler); }
     void SetOnGenreIDSet(TNotifyEvent handler) { FOnGenreIDSet = std::move(handler); }
@@ -84,6 +86,10 @@ protected:
     // Zeroes the counters of the facets that the next pass counts, so that applying again (without
     // a change in between) counts every record once, not twice.
     virtual void ResetCountedFacets();
+    // The descendant's third facet (bitrates or times): reset its counters and count it next pass.
+    virtual void ResetOwnFacet() = 0;
+    // Sets the third facet's choice: the other facets are recounted, the choice's own is not.
+    void SetOwnFacetChoice(int& choice, bool& countOwnFacet, int value);
     void InstallRecordTest();
     void ResetCountries();
     void ResetGenres();
@@ -111,10 +117,6 @@ public:
     ~TStationsFilter() override;
 
     void ApplyFilter() override;
-    void RefreshCounters() override;
-    void SetTitleFilter(const QString& value) override;
-    void SetCountryID(int value) override;
-    void SetGenreID(int value) override;
     int BitrateID() const { return FBitrateID; }
     void SetBitrateID(int value);
 
@@ -122,9 +124,9 @@ public:
 
 protected:
     void ResetCountedFacets() override;
+    void ResetOwnFacet() override;
 
 private:
-    void ResetBitrates();
 
     TLumetraDBData& FData;
     int FBitrateID = -1;
@@ -139,10 +141,6 @@ class THistoryStationsFilter : public TCustomStationsFilter
 public:
     explicit THistoryStationsFilter(TLumetraHistoryDBData& parent);
 
-    void RefreshCounters() override;
-    void SetTitleFilter(const QString& value) override;
-    void SetCountryID(int value) override;
-    void SetGenreID(int value) override;
     int TimeID() const { return FTimeID; }
     void SetTimeID(int value);
 
@@ -150,9 +148,9 @@ public:
 
 protected:
     void ResetCountedFacets() override;
+    void ResetOwnFacet() override;
 
 private:
-    void ResetTimes();
 
     TLumetraHistoryDBData& FData;
     int FTimeID = -1;
