@@ -2,6 +2,7 @@
 
 #include "cli/TCliCommand.h"
 #include "cli/TCliInfoCommands.h"
+#include "cli/TCliNetworkCommands.h"
 #include "cli/TCliStationsCommand.h"
 
 namespace {
@@ -14,6 +15,9 @@ const TCliCommand KCommands[] = {
     {"stations",
      "stations [--title T] [--country N] [--genre N] [--bitrate N] [--time N] [--favourites|--history]",
      &RunStationsCommand},
+    {"update-catalogue", "update-catalogue   (exit code 0 updated, 1 failed, 3 aborted by Ctrl-C)",
+     &RunUpdateCatalogueCommand},
+    {"check-update", "check-update [--auto] [--skip]   (exit code 0 checked, 1 no reply)", &RunCheckUpdateCommand},
 };
 
 void PrintUsage(QTextStream& err)

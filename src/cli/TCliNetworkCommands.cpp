@@ -1,0 +1,152 @@
+#include "cli/TCliNetworkCommands.h"
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include "catalogue/TLumetraUpdateDBThreadUnit.h"
+#include "update/TTextUpdateOfferDialog.h"
+#include "update/Updater.h"
+
+namespace {
+
+// Set by the SIGINT handler, read and cleared by the main thread.
+std::atomic<bool> GInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int)
+{
+    GInterrupted = true;
+}
+
+// Catches SIGINT while it lives.
+class TInterruptHandler
+{
+public:
+    TInterruptHandler()
+    {
+        GInterrupted = false;
+        struct sigaction action = {};
+        action.sa_handler = &OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &FPrevious);
+    }
+    ~TInterruptHandler() { sigaction(SIGINT, &FPrevious, nullptr); }
+    TInterruptHandler(const TInterruptHandler&) = delete;
+    TInterruptHandler& operator=(const TInterruptHandler&) = delete;
+
+private:
+    struct sigaction FPrevious = {};
+};
+
+const char* StateName(TUpdateDBThreadState state)
+{
+    switch (state) {
+    case TUpdateDBThreadState::tsLoadingStations:
+        return "tsLoadingStations";
+    case TUpdateDBThreadState::tsLoadingCountries:
+        return "tsLoadingCountries";
+    case TUpdateDBThreadState::tsLoadingGenres:
+        return "tsLoadingGenres";
+    case TUpdateDBThreadState::tsConvertingStations:
+        return "tsConvertingStations";
+    case TUpdateDBThreadState::tsReplacingFiles:
+        return "tsReplacingFiles";
+    }
+    return "?";
+}
+
+const char* ResultName(TUpdateCheckResult result)
+{
+    switch (result) {
+    case TUpdateCheckResult::ucOffered:
+        return "ucOffered";
+    case TUpdateCheckResult::ucNotNewer:
+        return "ucNotNewer";
+    case TUpdateCheckResult::ucNoReply:
+        return "ucNoReply";
+    case TUpdateCheckResult::ucNotDue:
+        return "ucNotDue";
+    case TUpdateCheckResult::ucInstallerStart:
+        return "ucInstallerStart";
+    }
+    return "?";
+}
+
+} // namespace
+
+int RunUpdateCatalogueCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    if (!arguments.isEmpty())
+        return KUsageError;
+    const TInterruptHandler interruptHandler;
+    TUpdateDBThreadWorkResult result = TUpdateDBThreadWorkResult::wrFail;
+    int lastPercent = -1;
+    QEventLoop loop;
+    const QPointer<TLumetraDBUpdateThread> thread = new TLumetraDBUpdateThread(
+        [&](TLumetraDBUpdateThread&, TUpdateDBThreadState state) {
+            out << "state " << StateName(state) << "\n";
+            out.flush();
+        },
+        [&](TLumetraDBUpdateThread&, std::uint8_t percent) {
+            if (percent == lastPercent)
+                return;
+            lastPercent = percent;
+            out << "progress " << static_cast<int>(percent) << "\n";
+            out.flush();
+        },
+        [&](TLumetraDBUpdateThread&, TUpdateDBThreadWorkResult workResult) { result = workResult; });
+    QObject::connect(thread, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer interruptPoll;
+    QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
+        if (GInterrupted.exchange(false) && thread) {
+            err << "aborting\n";
+            err.flush();
+            thread->Abort();
+        }
+    });
+    interruptPoll.start(100);
+    thread->start();
+    loop.exec();
+
+    switch (result) {
+    case TUpdateDBThreadWorkResult::wrSuccess:
+        out << "result wrSuccess\n";
+        return 0;
+    case TUpdateDBThreadWorkResult::wrAborted:
+        out << "result wrAborted\n";
+        return KAbortedExitCode;
+    case TUpdateDBThreadWorkResult::wrFail:
+        break;
+    }
+    out << "result wrFail\n";
+    return 1;
+}
+
+int RunCheckUpdateCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    bool automatic = false;
+    bool skip = false;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--auto"))
+            automatic = true;
+        else if (argument == QLatin1String("--skip"))
+            skip = true;
+        else
+            return KUsageError;
+    }
+    TUpdateCheckOptions options;
+    options.Arguments = QCoreApplication::arguments().mid(1);
+    const TUpdateCheckResult result =
+        StartUpdateCheck(automatic ? TUpdateCheckMode::cmAutomatic : TUpdateCheckMode::cmManual,
+                         std::make_shared<TTextUpdateOfferDialog>(out, skip), options)
+            .get();
+    out.flush();
+    err << "result " << ResultName(result) << "\n";
+    return result == TUpdateCheckResult::ucNoReply ? 1 : 0;
+}
