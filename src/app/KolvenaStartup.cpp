@@ -9,6 +9,7 @@
 
 #include "app/TIntegrityCheckerUnit.h"
 #include "app/TLumetraInstallerUnit.h"
+#include "catalogue/ELMExceptionUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
@@ -47,8 +48,10 @@ void WaitForPreviousInstance()
 void InstallCrashReporterHooks(const QString& firstArgument)
 {
     TCrashReporter::SetReportFolder(TLumetraPathManager::GetUserDataFolderPath());
-    if (!IsInstallerStart(firstArgument))
-        TCrashReporter::SetTranslateHook(&TranslateCrashReporterText);
+    if (IsInstallerStart(firstArgument))
+        return;
+    InstallCorruptedFileCrashHooks();
+    TCrashReporter::SetTranslateHook(&TranslateCrashReporterText);
 }
 
 // The files the program cannot work without, in the order they are checked.
