@@ -1,0 +1,16 @@
+#include "platform/audioengine/output/TNullOutput.h"
+
+bool TNullOutput::Open()
+{
+    return true;
+}
+
+void TNullOutput::Write(const float*, std::size_t Frames)
+{
+    FClock.Advance(Frames);
+}
+
+void TNullOutput::Pause()
+{
+    FClock.Restart();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audioengine/TAudioTypes.h"
+#include "platform/audioengine/stream/TIcyMetadataParser.h"
+
+struct curl_slist;
+
+// One HTTP/ICY connection read by libcurl on its own network thread into a bounded buffer.
+//
+// The network thread asks for ICY metadata ("Icy-MetaData: 1"), accepts "ICY 200 OK" replies, strips the
+// metadata from the audio, hands every audio block to the download procedure, and queues each changed
+// metadata text at the audio byte position where it stood. The reader (the channel's decoder) takes the
+// audio with Read; when it reaches a queued text's position the metadata procedure runs on the reader's
+// thread. A connection that brings no data for the time-out ends (a full buffer waiting for the reader
+// does not count as silence). Only a changed text is queued, and at most 16 texts wait at once (older ones
+// are dropped), so a server that sends metadata without end cannot fill the memory.
+//
+// Limits against hostile servers: at most 256 header lines, 5 redirects (http and https only), metadata
+// blocks of at most 4080 bytes.
+//
+// A reply whose Content-Type names a playlist is not a stream: its body (at most 64 KiB) is kept for
+// PlaylistBody and handed to nobody.
+//
+// Positions count audio bytes since the connection began: Download = received, Current = read by the
+// reader; End is the buffer's size (five seconds of audio at the reply's icy-br, or 80 KiB without it), so
+// Download − Current never exceeds End.
+class TNetworkStream
+{
+public:
+    struct TSettings
+    {
+        std::string FAgent;
+        int FTimeoutMilliseconds = 5000;
+    };
+    // Runs on the reader's thread, inside Read.
+    using TMetadataProc = std::function<void(const std::string& Text)>;
+
+    TNetworkStream(std::string Url, TSettings Settings, TDownloadProc Download);
+    ~TNetworkStream();
+    TNetworkStream(const TNetworkStream&) = delete;
+    TNetworkStream& operator=(const TNetworkStream&) = delete;
+
+    // Starts the network thread and waits until the reply's headers and the first audio bytes are in (for
+    // a playlist: its whole body). False on a connection failure, an error reply, no data or the time-out.
+    bool Connect();
+    bool IsPlaylist() const;
+    std::string PlaylistBody() const;
+    void SetMetadataProc(TMetadataProc Metadata);
+
+    // Reply headers, valid after a successful Connect.
+    bool IsIcyReply() const;
+    const std::vector<std::string>& HeaderLines() const;
+    std::string ContentType() const;
+    std::string FirstBytes() const;
+
+    // Blocks until some audio is buffered; 0 once the connection ended and the buffer is empty, -1 after
+    // Abort.
+    int Read(std::uint8_t* Buffer, int Size);
+    std::uint64_t Position(TFilePosition Mode) const;
+    // Ends the connection and wakes a blocked reader for good.
+    void Abort();
+    // Abort, then waits for the network thread to end.
+    void Close();
+
+private:
+    struct TPendingMetadata
+    {
+        std::uint64_t FPosition;
+        std::string FText;
+    };
+    using TClock = std::chrono::steady_clock;
+
+    void SetUp();
+    void Run();
+    void Finish();
+    bool HeaderLine(std::string Line);
+    void HeadersComplete();
+    std::size_t Body(const char* Data, std::size_t Size);
+    void PushAudio(const char* Data, std::size_t Size);
+    void QueueMetadata(std::string Text);
+    bool TimedOut() const;
+    static std::size_t HeaderCallback(char* Data, std::size_t Size, std::size_t Count, void* Self);
+    static std::size_t WriteCallback(char* Data, std::size_t Size, std::size_t Count, void* Self);
+
+    const std::string FUrl;
+    const TSettings FSettings;
+    const TDownloadProc FDownload;
+
+    // Only touched by the network thread.
+    void* FEasy = nullptr;
+    curl_slist* FRequestHeaders = nullptr;
+    curl_slist* FReplyAliases = nullptr;
+    std::vector<std::string> FPendingHeaders;
+    std::unique_ptr<TIcyMetadataParser> FParser;
+    std::string FLastMetadata;
+
+    // Set by the network thread before FHeadersDone is set; read-only afterwards.
+    std::vector<std::string> FHeaderLines;
+    bool FIcyReply = false;
+    bool FPlaylist = false;
+    std::string FContentType;
+
+    // Guarded by FLock.
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<char> FRing;
+    std::size_t FHead = 0;
+    std::size_t FCount = 0;
+    std::uint64_t FDownloaded = 0;
+    std::uint64_t FRead = 0;
+    std::string FFirstBytes;
+    std::string FPlaylistBody;
+    std::deque<TPendingMetadata> FPendingMetadata;
+    bool FHeadersDone = false;
+    bool FFinished = false;
+    bool FAborted = false;
+
+    // Only touched by the reader's thread.
+    TMetadataProc FMetadata;
+
+    void* FMulti = nullptr;                    // created before the network thread, freed after it
+    std::atomic<TClock::rep> FLastActivity{0}; // written by the network thread
+    std::thread FThread;
+};
