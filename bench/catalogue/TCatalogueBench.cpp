@@ -131,6 +131,21 @@ void BM_FirstFilterApplication(benchmark::State& state)
     state.counters["Rows"] = rows;
 }
 
+// The all-stations accessor's creation, which works out every station's facts for the filter once.
+void BM_CreateStationsAccessor(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    UseCatalogue(DataHome(count), count);
+    TLumetraDataBases dataBases;
+    dataBases.Open();
+    for (auto _ : state) {
+        auto data = MakeStationsData(dataBases);
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_LaterFilterApplication(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -199,6 +214,7 @@ int MeasureMemory(const QString& dataHome)
 BENCHMARK(BM_LoadStations)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDataBases)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFilterApplication)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateStationsAccessor)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaterFilterApplication)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentMemory)->Arg(30000)->Arg(300000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -190,6 +190,7 @@ TLumetraDBData::TLumetraDBData(TDataSet& stationsDB, TDataSet& favouritesDB, TDa
 TLumetraStationsDBData::TLumetraStationsDBData(TDataSet& stationsDB, TDataSet& favouritesDB, TDataSet& historyDB)
     : TLumetraDBData(stationsDB, favouritesDB, historyDB, stationsDB)
 {
+    Filter().PrepareCatalogueFacts();
 }
 
 TLumetraFavouritesDBData::TLumetraFavouritesDBData(TDataSet& stationsDB, TDataSet& favouritesDB,

@@ -56,6 +56,40 @@ bool ReadListId(const QJsonValue& value, int& id)
     return ok;
 }
 
+constexpr int KCodeCount = 0x10000;
+
+// The value of exactly four upper-case hexadecimal digits; -1 for any other text.
+int CodeOf(QStringView text)
+{
+    if (text.size() != 4)
+        return -1;
+    int code = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const int digit = (u >= u'0' && u <= u'9') ? u - u'0' : (u >= u'A' && u <= u'F') ? u - u'A' + 10 : -1;
+        if (digit < 0)
+            return -1;
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
+// A piece of a bitrates text as a number; a piece that is not a number gives 0.
+int BitrateOf(QStringView piece)
+{
+    const bool plainDigits = !piece.isEmpty() && piece.size() <= 9 &&
+                             std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (plainDigits) {
+        int value = 0;
+        for (QChar c : piece)
+            value = value * 10 + (c.unicode() - u'0');
+        return value;
+    }
+    bool ok = false;
+    const int value = piece.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
 } // namespace
 
 QString GetTotalItemCaption(TRadiostationParam filterVariable)
@@ -116,9 +150,12 @@ bool TTimeRangeObject::IsAcceptValue(TDateTime dateTime, const QDate& today) con
     return false;
 }
 
-int TEncodedParamObjectArray::IndexOfEncodedValue(const QString& encodedValue) const
+int TEncodedParamObjectArray::IndexOfEncodedValue(QStringView encodedValue) const
 {
-    auto it = FIndexOfEncodedValue.find(encodedValue);
+    const int code = CodeOf(encodedValue);
+    if (code >= 0)
+        return FIndexOfCode.empty() ? -1 : FIndexOfCode[static_cast<std::size_t>(code)];
+    auto it = FIndexOfEncodedValue.find(encodedValue.toString());
     return it == FIndexOfEncodedValue.end() ? -1 : it->second;
 }
 
@@ -137,9 +174,15 @@ void TEncodedParamObjectArray::CountEncodedParam(const QString& encodedValue)
 
 void TEncodedParamObjectArray::RebuildIndex()
 {
+    FIndexOfCode.assign(KCodeCount, -1);
     FIndexOfEncodedValue.clear();
-    for (int i = 0; i < Count(); ++i)
-        FIndexOfEncodedValue.try_emplace(Items(i).EncodedValue, i);
+    for (int i = 0; i < Count(); ++i) {
+        const int code = CodeOf(Items(i).EncodedValue);
+        if (code < 0)
+            FIndexOfEncodedValue.try_emplace(Items(i).EncodedValue, i);
+        else if (FIndexOfCode[static_cast<std::size_t>(code)] < 0)
+            FIndexOfCode[static_cast<std::size_t>(code)] = i;
+    }
 }
 
 TFileListParamObjectArray::TFileListParamObjectArray(TRadiostationParam filterVariable, const QString& filePath)
@@ -186,16 +229,14 @@ void TBitratesArray::RefreshStringValues()
         Items(i).RefreshStringValue();
 }
 
-std::vector<int> TBitratesArray::StringToArray(const QString& bitrates)
+std::vector<int> TBitratesArray::StringToArray(QStringView bitrates)
 {
     std::vector<int> result;
-    QStringView rest(bitrates);
+    QStringView rest = bitrates;
     while (!rest.isEmpty()) {
         const qsizetype space = rest.indexOf(QLatin1Char(' '));
         const QStringView piece = space < 0 ? rest : rest.left(space);
-        bool ok = false;
-        const int value = piece.toInt(&ok, 10);
-        result.push_back(ok ? value : 0);
+        result.push_back(BitrateOf(piece));
         rest = space < 0 ? QStringView() : rest.mid(space + 1);
     }
     return result;

@@ -119,8 +119,8 @@ class TEncodedParamObjectArray : public TCountedParamObjectArray<TEncodedIndexed
 public:
     using TCountedParamObjectArray::TCountedParamObjectArray;
 
-    // Position of the first item with this encoded value; -1 when none.
-    int IndexOfEncodedValue(const QString& encodedValue) const;
+    // Position of the first item with this encoded value (compared exactly); -1 when none.
+    int IndexOfEncodedValue(QStringView encodedValue) const;
     QString DecodeValue(const QString& encodedValue) const;
     void CountEncodedParam(const QString& encodedValue);
 
@@ -129,6 +129,9 @@ protected:
     void RebuildIndex();
 
 private:
+    // First positions by value: four upper-case hexadecimal digits (every value the converter writes)
+    // are looked up in a table of 65536, anything else in the map.
+    std::vector<int> FIndexOfCode;
     std::unordered_map<QString, int> FIndexOfEncodedValue;
 };
 
@@ -163,7 +166,7 @@ public:
     void RefreshStringValues();
     // The numbers of a "Bitrates" text: pieces split at single spaces, a piece that is not a number
     // giving 0, a trailing space adding nothing.
-    static std::vector<int> StringToArray(const QString& bitrates);
+    static std::vector<int> StringToArray(QStringView bitrates);
     // Adds each bitrate to the first range holding it.
     void CountBitratesArray(const std::vector<int>& bitrates);
 };

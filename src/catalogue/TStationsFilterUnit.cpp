@@ -5,91 +5,13 @@
 #include <unordered_map>
 
 #include "catalogue/TLumetraDBDataUnit.h"
+#include "catalogue/TStationsFactsUnit.h"
 
 namespace {
 
 constexpr int KFilterDelayMs = 250;
 
 } // namespace
-
-// What the record test needs of one catalogue station, worked out once per record: the positions of
-// its country and genre in the lists, which bitrate ranges it lies in and how many of its bitrates
-// each range counts, and its lower-cased title. The catalogue's titles, countries, genres and
-// bitrates do not change while it is open (only the chosen bitrate does), so the facts stay valid.
-class TStationsFacts
-{
-public:
-    struct TFacts
-    {
-        std::int32_t Country = -1;
-        std::int32_t Genre = -1;
-        std::array<std::uint16_t, 3> RangeCounts{}; // bitrates counted in each range
-        std::uint8_t RangeHits = 0;                 // bit i: some bitrate lies in range i
-        bool Known = false;
-        std::uint32_t TitleOffset = 0;
-        std::uint32_t TitleLength = 0;
-    };
-
-    // The facts of the record under test, computed the first time its AID is seen.
-    const TFacts& Get(TLumetraDBData& data, std::int32_t aid)
-    {
-        TFacts& facts = Slot(data, aid);
-        if (!facts.Known) {
-            QString title;
-            facts = Compute(data, title);
-            facts.TitleOffset = static_cast<std::uint32_t>(FLowerTitles.size());
-            FLowerTitles += title;
-        }
-        return facts;
-    }
-
-    // The facts of the record under test, without keeping them; its lower-cased title goes to title.
-    static TFacts Compute(TLumetraDBData& data, QString& title)
-    {
-        TFacts facts;
-        facts.Known = true;
-        facts.Country = data.Countries().IndexOfEncodedValue(data.GetCountry(-1));
-        facts.Genre = data.Genres().IndexOfEncodedValue(data.GetGenre(-1));
-        const TBitratesArray& ranges = data.Bitrates();
-        for (int bitrate : TBitratesArray::StringToArray(data.GetBitrates(-1))) {
-            bool counted = false;
-            for (int i = 0; i < ranges.Count(); ++i) {
-                if (ranges.Items(i).Low <= bitrate && bitrate <= ranges.Items(i).High) {
-                    facts.RangeHits |= static_cast<std::uint8_t>(1u << i);
-                    if (!counted)
-                        ++facts.RangeCounts[static_cast<std::size_t>(i)];
-                    counted = true;
-                }
-            }
-        }
-        title = LowerTitle(data.GetTitle(-1));
-        facts.TitleLength = static_cast<std::uint32_t>(title.size());
-        return facts;
-    }
-
-    QStringView Title(const TFacts& facts) const
-    {
-        return QStringView(FLowerTitles).mid(facts.TitleOffset, facts.TitleLength);
-    }
-
-private:
-    // AIDs are the catalogue's running numbers, so a vector holds them; an AID far outside the
-    // record count (a strange file) goes to a map instead of growing the vector.
-    TFacts& Slot(TLumetraDBData& data, std::int32_t aid)
-    {
-        const qsizetype limit = 4 * static_cast<qsizetype>(data.MappedDB().RecordCount()) + 1024;
-        if (aid < 0 || aid > limit)
-            return FOutliers[aid];
-        const auto slot = static_cast<std::size_t>(aid);
-        if (slot >= FByAID.size())
-            FByAID.resize(std::max(slot + 1, static_cast<std::size_t>(data.MappedDB().RecordCount()) + 1));
-        return FByAID[slot];
-    }
-
-    std::vector<TFacts> FByAID;
-    std::unordered_map<std::int32_t, TFacts> FOutliers;
-    QString FLowerTitles; // every cached title, lower-cased, one after another
-};
 
 QString LowerTitle(const QString& text)
 {
@@ -99,6 +21,7 @@ QString LowerTitle(const QString& text)
 TCustomFilter::TCustomFilter()
 {
     FFilterTimer.setSingleShot(true);
+    FFilterTimer.setTimerType(Qt::PreciseTimer);
     FFilterTimer.setInterval(KFilterDelayMs);
     QObject::connect(&FFilterTimer, &QTimer::timeout, [this] { ApplyFilter(); });
 }
@@ -236,11 +159,14 @@ TStationsFilter::TStationsFilter(TLumetraDBData& parent) : TCustomStationsFilter
 
 TStationsFilter::~TStationsFilter() = default;
 
-void TStationsFilter::ApplyFilter()
+void TStationsFilter::PrepareCatalogueFacts()
 {
-    if (!FStationsDBClone && !FFacts)
-        FFacts = std::make_unique<TStationsFacts>();
-    TCustomStationsFilter::ApplyFilter();
+    FFacts = std::make_unique<TStationsFacts>(FData.MappedDB(), Lists());
+}
+
+TStationFactsLists TStationsFilter::Lists()
+{
+    return {FData.Countries(), FData.Genres(), FData.Bitrates()};
 }
 
 void TStationsFilter::ResetCountedFacets()
@@ -261,24 +187,25 @@ void TStationsFilter::SetBitrateID(int value)
     SetOwnFacetChoice(FBitrateID, IfCountBitrates, value);
 }
 
-void TStationsFilter::OnFilterRecord(TDataSet& dataSet, bool& accept)
+void TStationsFilter::OnFilterRecord(TDataSet&, bool& accept)
 {
     accept = false;
     if (FStationsDBClone && !IsInCatalogue())
         return;
-    TStationsFacts::TFacts computed;
-    QString computedTitle;
-    const TStationsFacts::TFacts* found = nullptr;
+    TStationFacts computed;
+    const TStationFacts* found = nullptr;
     QStringView title;
     if (FFacts) {
-        found = &FFacts->Get(FData, dataSet.FieldByName(u"AID").AsInteger());
+        found = &FFacts->Current();
         title = FFacts->Title(*found);
     } else {
-        computed = TStationsFacts::Compute(FData, computedTitle);
+        FScratchTitle.clear();
+        computed = ComputeStationFacts(FData.GetTitle(-1), FData.GetCountry(-1), FData.GetGenre(-1),
+                                       FData.GetBitrates(-1), Lists(), FScratchTitle);
         found = &computed;
-        title = computedTitle;
+        title = FScratchTitle;
     }
-    const TStationsFacts::TFacts& facts = *found;
+    const TStationFacts& facts = *found;
 
     const bool t = FLowerTitleFilter.isEmpty() || title.contains(FLowerTitleFilter);
     const bool c = FCountryID == -1 || facts.Country == FCountryID;

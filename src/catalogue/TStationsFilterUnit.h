@@ -13,6 +13,7 @@ class TCustomLumetraDBData;
 class TLumetraDBData;
 class TLumetraHistoryDBData;
 class TStationsFacts;
+struct TStationFactsLists;
 
 // Record filters: the current title search and combo-box choices of one list. A filter decides which
 // records are shown and, in the same pass, fills the counters of the parameter lists with the number
@@ -116,7 +117,9 @@ public:
     explicit TStationsFilter(TLumetraDBData& parent);
     ~TStationsFilter() override;
 
-    void ApplyFilter() override;
+    // Works out what the record test needs of every catalogue record once, so that no application
+    // repeats it (the whole catalogue only: its records do not change while it is open).
+    void PrepareCatalogueFacts();
     int BitrateID() const { return FBitrateID; }
     void SetBitrateID(int value);
 
@@ -127,12 +130,13 @@ protected:
     void ResetOwnFacet() override;
 
 private:
+    TStationFactsLists Lists();
 
     TLumetraDBData& FData;
     int FBitrateID = -1;
     bool IfCountBitrates = true;
-    // What the test needs of each catalogue record, worked out once (the whole catalogue only).
-    std::unique_ptr<TStationsFacts> FFacts;
+    std::unique_ptr<TStationsFacts> FFacts; // the whole catalogue only
+    QString FScratchTitle;                  // the lower-cased title of the record under test otherwise
 };
 
 // For the history: title, country, genre and time range.

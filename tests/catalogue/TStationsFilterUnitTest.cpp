@@ -173,7 +173,7 @@ TEST_F(TStationsFilterTest, QuickChangesAreAppliedOnce)
     EXPECT_EQ(FApplications, 0);
     WaitForFilter();
     EXPECT_EQ(FApplications, 1);
-    EXPECT_GE(sinceLast.elapsed(), 240);
+    EXPECT_GE(sinceLast.elapsed(), 245);
     EXPECT_EQ(Titles(), (QStringList{"Rock Antenne"}));
 }
 
