@@ -1,6 +1,46 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+
+#include <QStringList>
+#include <QTextStream>
+
 #include "app/KolvenaStartup.h"
+#include "update/TTextUpdateOfferDialog.h"
+#include "update/Updater.h"
+
+namespace {
+
+QStringList ArgumentsWithoutProgram(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return RunKolvena(argc, argv);
+    // The automatic update check starts when the program is loaded, before the start-up routine.
+    // Until the windows bring the offer dialog, its texts go to the standard output.
+    static QTextStream updateOut(stdout);
+    TUpdateCheckOptions options;
+    options.Arguments = ArgumentsWithoutProgram(argc, argv);
+    std::future<TUpdateCheckResult> check =
+        StartUpdateCheck(TUpdateCheckMode::cmAutomatic, std::make_shared<TTextUpdateOfferDialog>(updateOut, false),
+                         std::move(options));
+
+    const int exitCode = RunKolvena(argc, argv);
+
+    // A check still waiting for the network must not run on while the process tears its statics
+    // down: everything of the program is saved by now, so the process ends at once.
+    if (check.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

@@ -22,6 +22,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_LOGGING_RULES", "kolvena.*.info=true");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("KOLVENA_UPDATE_HOST", "127.0.0.1:1"); // the update check finds no server at once
         FProcess.setProcessEnvironment(environment);
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         FProcess.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + "/kolvena", arguments);
