@@ -9,7 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   portaudio19-dev
   lame ffmpeg
-  python3 openssl
+  python3 openssl curl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light icecast2 ezstream
   xvfb xauth

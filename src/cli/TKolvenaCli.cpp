@@ -3,6 +3,7 @@
 #include "cli/TCliCommand.h"
 #include "cli/TCliInfoCommands.h"
 #include "cli/TCliNetworkCommands.h"
+#include "cli/TCliPlayCommand.h"
 #include "cli/TCliStationsCommand.h"
 
 namespace {
@@ -15,6 +16,10 @@ const TCliCommand KCommands[] = {
     {"stations",
      "stations [--title T] [--country N] [--genre N] [--bitrate N] [--time N] [--favourites|--history]",
      &RunStationsCommand},
+    {"play",
+     "play (--id ENCODED_ID --bitrate B | --url URL | --file PATH) [--seconds N] [--record 1|2|3] [--volume V] "
+     "[--timestamps]",
+     &RunPlayCommand},
     {"update-catalogue", "update-catalogue   (exit code 0 updated, 1 failed, 3 aborted by Ctrl-C)",
      &RunUpdateCatalogueCommand},
     {"check-update", "check-update [--auto] [--skip]   (exit code 0 checked, 1 no reply)", &RunCheckUpdateCommand},

@@ -44,7 +44,7 @@ TEST_F(TParamsTest, CountryListIsSortedOrdinallyAndEncoded)
     EXPECT_EQ(Values(countries), (QStringList{"Austria", "Germany", "germany", QString::fromUtf8("Россия")}));
     EXPECT_EQ(countries.Items(1).EncodedValue, TLumetraDBValueConverter::EncodeCountryID(2));
     EXPECT_EQ(countries.IndexOfEncodedValue(TLumetraDBValueConverter::EncodeCountryID(3)), 3);
-    EXPECT_EQ(countries.IndexOfEncodedValue("0000"), -1);
+    EXPECT_EQ(countries.IndexOfEncodedValue(u"0000"), -1);
     EXPECT_EQ(countries.DecodeValue(TLumetraDBValueConverter::EncodeCountryID(1)), "germany");
     EXPECT_EQ(countries.DecodeValue("0000"), "");
     countries.CountEncodedParam(TLumetraDBValueConverter::EncodeCountryID(4));

@@ -1,0 +1,29 @@
+#include "audio/TAudioEngineUnit.h"
+
+#include <stdexcept>
+
+#include "platform/audioengine/output/TAudioOutput.h"
+
+namespace {
+
+constexpr int KNetworkTimeoutMilliseconds = 5000;
+
+} // namespace
+
+TAudioEngine& GetAudioEngine()
+{
+    static TAudioEngine engine;
+    return engine;
+}
+
+void InitializeAudioEngine()
+{
+    if (!GetAudioEngine().Init(AudioOutputSpecificationFromEnvironment()))
+        throw std::runtime_error("Can't initialize device");
+    GetAudioEngine().SetNetworkTimeout(KNetworkTimeoutMilliseconds);
+}
+
+void FinalizeAudioEngine()
+{
+    GetAudioEngine().Free();
+}

@@ -1,0 +1,638 @@
+#include "audio/TRadioStreamThreadUnit.h"
+
+#include <thread>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include "audio/TAudioEngineUnit.h"
+#include "audio/TAudioFileStreamUnit.h"
+#include "audio/TParsedPlaylistUnit.h"
+#include "audio/TRadioEncoderUnit.h"
+#include "audio/TRadioStreamUnit.h"
+#include "audio/TStreamTitleUnit.h"
+#include "catalogue/DownloadUtils.h"
+#include "catalogue/TLumetraDBValueConverterUnit.h"
+#include "core/LumetraUtils.h"
+#include "core/TLumetraPathManagerUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+#include "core/TLumetraServerHostsUnit.h"
+
+// What one worker run needs, copied on the user-interface thread when the worker is created.
+struct TRadioStreamWorkerJob
+{
+    std::uint64_t Number = 0;
+    QString URL;
+    QString Bitrate;
+    bool IsURLToPlayList = false;
+    bool IsReconnecting = false;
+    int ReconnectAttempts = 0;
+};
+
+std::atomic<TAudioHandle> TRadioStreamThread::FChannel{0};
+std::atomic<std::uint32_t> TRadioStreamThread::FChannelType{0};
+std::atomic<bool> TRadioStreamThread::FNeedsEncoding{false};
+std::atomic<bool> TRadioStreamThread::FIsRunning{false};
+std::atomic<bool> TRadioStreamThread::FIsAborted{false};
+std::atomic<bool> TRadioStreamThread::FIsConnecting{false};
+std::atomic<std::uint32_t> TRadioStreamThread::FTitleTickCount{0};
+std::atomic<std::uint8_t> TRadioStreamThread::FRecordMode{0};
+HWND TRadioStreamThread::FEventWindow = 0;
+std::unique_ptr<QTimer> TRadioStreamThread::FReconnectTimer;
+std::unique_ptr<QThread> TRadioStreamThread::FWorker;
+std::uint64_t TRadioStreamThread::FWorkerNumber = 0;
+bool TRadioStreamThread::FIsReconnecting = false;
+int TRadioStreamThread::FReconnectAttempts = 0;
+int TRadioStreamThread::FReconnectCountdown = 0;
+bool TRadioStreamThread::FIsURLToPlayList = false;
+QString TRadioStreamThread::FCurrentURL;
+QByteArray TRadioStreamThread::FCurrentEncodedID;
+QString TRadioStreamThread::FCurrentBitrate;
+QByteArray TRadioStreamThread::FPendingEncodedID;
+QString TRadioStreamThread::FPendingBitrate;
+QString TRadioStreamThread::FNextURL;
+bool TRadioStreamThread::FNextIsPlayList = false;
+QString TRadioStreamThread::FStationTitle;
+QByteArray TRadioStreamThread::FMetaTitle;
+QDateTime TRadioStreamThread::FRecordStartTime;
+double TRadioStreamThread::FVolume = 0;
+TAudioHandle TRadioStreamThread::FVolumeEffect = 0;
+std::uint64_t TRadioStreamThread::FMetadataInterval = 0;
+
+namespace {
+
+constexpr int KReconnectSeconds = 5;
+constexpr int KBufferedPercent = 75;
+constexpr int KMaximumAgentLength = 8191;
+// While nothing is recorded the buffer keeps the current track for a later recording; a station that
+// sends no titles for hours must not fill the disk (128 MiB is over two hours at 128 kbit/s).
+constexpr std::uint64_t KUnrecordedBufferLimit = 128 * 1024 * 1024;
+constexpr auto KBufferPollInterval = std::chrono::milliseconds(10);
+// A connection that delivers nothing for this long ends the buffering wait (the engine drops it).
+constexpr auto KBufferQuietLimit = std::chrono::seconds(5);
+
+std::uint32_t TickCount()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+bool IsMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Runs Call on the user-interface thread and waits for it.
+void RunOnMainThread(const std::function<void()>& Call)
+{
+    if (IsMainThread())
+        Call();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), Call, Qt::BlockingQueuedConnection);
+}
+
+// Queues Call on the user-interface thread.
+void PostToMainThread(std::function<void()> Call)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Call), Qt::QueuedConnection);
+}
+
+bool NeedsEncodingFor(std::uint32_t ChannelType)
+{
+    return ChannelType != CTYPE_STREAM_MP3 && ChannelType != CTYPE_STREAM_AAC &&
+           ChannelType != CTYPE_STREAM_WMA_MP3;
+}
+
+} // namespace
+
+void TRadioStreamThread::Initialize(HWND EventWindow)
+{
+    FEventWindow = EventWindow;
+    if (FReconnectTimer)
+        return;
+    FReconnectTimer = std::make_unique<QTimer>();
+    FReconnectTimer->setInterval(std::chrono::seconds(1));
+    QObject::connect(FReconnectTimer.get(), &QTimer::timeout, [] { CountdownTick(); });
+}
+
+void TRadioStreamThread::Finalize()
+{
+    AbortAndWait();
+    Stop();
+    if (FWorker)
+        FWorker->wait();
+    FWorker.reset();
+    FReconnectTimer.reset();
+}
+
+void TRadioStreamThread::SetReconnectInterval(std::chrono::milliseconds Interval)
+{
+    FReconnectTimer->setInterval(Interval);
+}
+
+void TRadioStreamThread::Send(TRadioStreamEventType Event, LPARAM Argument)
+{
+    SendMessage(FEventWindow, WM_RADIO_STREAM_EVENT, Event, Argument);
+}
+
+void TRadioStreamThread::SendQueryPlay()
+{
+    const TPlayQueryRecord record = FCurrentEncodedID.isEmpty()
+                                        ? MakePlayQueryRecord(pqStreamURL, FCurrentURL.toUtf8())
+                                        : MakePlayQueryRecord(pqStationEncodedID, FCurrentEncodedID);
+    Send(reQueryPlay, reinterpret_cast<LPARAM>(&record));
+}
+
+void TRadioStreamThread::PlayID(const QString& EncodedID, const QString& Bitrate)
+{
+    FPendingEncodedID = EncodedID.toUtf8();
+    FPendingBitrate = Bitrate;
+    const QString id = QString::number(TLumetraDBValueConverter::DecodeID(EncodedID));
+    Play(QStringLiteral("http://") + TLumetraServerHosts::StreamHost() + QStringLiteral("/pls/") + id, true);
+}
+
+void TRadioStreamThread::Play(const QString& URL, bool IsURLToPlayList)
+{
+    FIsURLToPlayList = IsURLToPlayList;
+    if (URL == FCurrentURL && (!IsURLToPlayList || FCurrentBitrate == FPendingBitrate)) {
+        FPendingEncodedID.clear();
+        FPendingBitrate.clear();
+        return;
+    }
+    if (FIsRunning) {
+        FNextURL = URL;
+        FNextIsPlayList = IsURLToPlayList;
+        // The waiting request replaces a reconnection in progress.
+        FIsReconnecting = false;
+        FReconnectAttempts = 0;
+        Abort();
+        const TPlayQueryRecord record = FPendingEncodedID.isEmpty()
+                                            ? MakePlayQueryRecord(pqStreamURL, URL.toUtf8())
+                                            : MakePlayQueryRecord(pqStationEncodedID, FPendingEncodedID);
+        Send(reQueryPlay, reinterpret_cast<LPARAM>(&record));
+        return;
+    }
+    Stop();
+    TAudioFileStream::Stop();
+    FCurrentURL = URL;
+    FCurrentEncodedID = FPendingEncodedID;
+    FCurrentBitrate = FPendingBitrate;
+    FPendingEncodedID.clear();
+    FPendingBitrate.clear();
+    FIsReconnecting = false;
+    FReconnectAttempts = 0;
+    FStationTitle.clear();
+    FMetaTitle.clear();
+    TRadioStream::ClearBuffer();
+    CreateWorker();
+    SendQueryPlay();
+}
+
+void TRadioStreamThread::CreateWorker()
+{
+    if (FWorker)
+        FWorker->wait();
+    FIsAborted = false;
+    FIsRunning = true;
+    FNextURL.clear();
+    const TRadioStreamWorkerJob job{++FWorkerNumber,  FCurrentURL,     FCurrentBitrate,
+                                    FIsURLToPlayList, FIsReconnecting, FReconnectAttempts};
+    FWorker.reset(QThread::create([job] { RunWorker(job); }));
+    FWorker->setObjectName(QStringLiteral("RadioStreamThread"));
+    FWorker->start();
+}
+
+void TRadioStreamThread::Abort()
+{
+    FIsAborted = true;
+}
+
+void TRadioStreamThread::AbortAndWait()
+{
+    if (!FIsRunning)
+        return;
+    Abort();
+    while (FIsRunning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCoreApplication::processEvents();
+    }
+}
+
+// Worker thread.
+void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
+{
+    if (const TAudioHandle dead = FChannel.exchange(0))
+        GetAudioEngine().FreeStream(dead);
+    if (Job.IsReconnecting)
+        Send(reReconnectAttempt, Job.ReconnectAttempts);
+    else
+        Send(reConnectionStart);
+    FIsConnecting = true;
+    TRadioStreamErrorType reason = seStationUnavailable;
+    const TAudioHandle stream = Connect(Job, reason);
+    FIsConnecting = false;
+    const bool aborted = FIsAborted;
+    Send(reConnectionEnd, aborted ? 1 : 0);
+    if (stream != 0 && !aborted) {
+        FChannel = stream;
+        const std::optional<TChannelInfo> info = GetAudioEngine().GetChannelInfo(stream);
+        FChannelType = info ? info->FChannelType : 0;
+        FNeedsEncoding = NeedsEncodingFor(FChannelType);
+        WaitForBuffer(stream);
+    }
+    // The rest of the run, and its end, happen on the user-interface thread in one go, so that no
+    // request comes between playback starting and the worker being done.
+    RunOnMainThread([&] {
+        if (stream == 0) {
+            if (!Job.IsReconnecting)
+                Fail(reason);
+        } else if (aborted) {
+            GetAudioEngine().FreeStream(stream);
+            Send(reStopped);
+        } else {
+            StartPlayback(stream, Job.IsReconnecting);
+        }
+        FinishRun(Job.Number);
+    });
+}
+
+TAudioHandle TRadioStreamThread::Connect(const TRadioStreamWorkerJob& Job, TRadioStreamErrorType& Reason)
+{
+    if (!Job.IsURLToPlayList) {
+        Reason = seStationUnavailable;
+        return OpenStream(Job.URL);
+    }
+    const QString playlistPath = TLumetraPathManager::GetRandomTempFilePath();
+    TAudioHandle stream = 0;
+    if (DownloadFile(Job.URL, playlistPath, KPlaylistMaxBytes) != S_OK) {
+        Reason = seNoInternet;
+    } else {
+        try {
+            const TParsedPlaylist playlist(playlistPath);
+            Reason = seStationUnavailable;
+            if (playlist.FIsCorrect) {
+                for (const TStreamRecord& record : playlist.GetStreamsByBitrate(Job.Bitrate)) {
+                    GetAudioEngine().SetNetworkAgent(record.Agent.left(KMaximumAgentLength).toStdString());
+                    stream = OpenStream(record.URL);
+                    if (stream != 0)
+                        break;
+                }
+                if (stream == 0 && playlist.IsMoreThanOneBitrate())
+                    Reason = seBitrateUnavailable;
+            }
+        } catch (const std::exception&) {
+            Reason = seStationUnavailable;
+        }
+    }
+    QFile::remove(playlistPath);
+    return stream;
+}
+
+TAudioHandle TRadioStreamThread::OpenStream(const QString& URL)
+{
+    TRadioStream::BeginConnection();
+    const TAudioHandle stream =
+        GetAudioEngine().CreateUrlStream(URL.toStdString(), [](const char* Buffer, std::uint32_t Length) {
+            if (Buffer && Length > 0)
+                TRadioStream::Write(Buffer, static_cast<int>(Length),
+                                    FRecordMode == 0 ? KUnrecordedBufferLimit : 0);
+        });
+    if (stream == 0)
+        TRadioStream::AbandonConnection();
+    return stream;
+}
+
+void TRadioStreamThread::WaitForBuffer(TAudioHandle Stream)
+{
+    TAudioEngine& engine = GetAudioEngine();
+    int last = 101;
+    std::uint64_t lastDownload = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (!FIsAborted) {
+        const std::uint64_t end = engine.GetFilePosition(Stream, TFilePosition::End);
+        if (end == AudioPositionError || end == 0)
+            return;
+        const std::uint64_t download = engine.GetFilePosition(Stream, TFilePosition::Download);
+        const std::uint64_t current = engine.GetFilePosition(Stream, TFilePosition::Current);
+        const int fill = download > current ? static_cast<int>((download - current) * 100 / end) : 0;
+        if (fill != last) {
+            last = fill;
+            Send(reBuffering, fill);
+        }
+        if (fill > KBufferedPercent)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (download != lastDownload) {
+            lastDownload = download;
+            lastProgress = now;
+        } else if (now - lastProgress > KBufferQuietLimit) {
+            return;
+        }
+        std::this_thread::sleep_for(KBufferPollInterval);
+    }
+}
+
+// User-interface thread from here on.
+void TRadioStreamThread::StartPlayback(TAudioHandle Stream, bool IsReconnecting)
+{
+    if (FIsAborted) {
+        FreeStream();
+        // A stop has reported itself already; a waiting request has not.
+        if (!FNextURL.isEmpty())
+            Send(reStopped);
+        return;
+    }
+    TAudioEngine& engine = GetAudioEngine();
+    const QString stationTitle = ReadStationTitle(engine, Stream);
+    if (!stationTitle.isEmpty())
+        FStationTitle = stationTitle;
+    HandleTitleChange(ReadTrackTitle(engine, Stream), TRadioStream::ConnectionPosition(0));
+    FTitleTickCount = TickCount();
+    FMetadataInterval = ReadMetadataInterval(engine, Stream);
+    SetSyncs(Stream);
+    FVolumeEffect = engine.AddVolumeEffect(Stream, 1);
+    engine.SetEffectParameters(FVolumeEffect, {0, static_cast<float>(FVolume)});
+    if (FNeedsEncoding) {
+        if (IsReconnecting && TRadioEncoder::IsEncoding())
+            TRadioEncoder::ChangeChannel(Stream);
+        else
+            TRadioEncoder::StartEncoding(Stream);
+    }
+    engine.Play(Stream, false);
+    if (IsReconnecting) {
+        Send(reLinkState, 1);
+        FReconnectAttempts = 0;
+    } else {
+        Send(rePlaying);
+    }
+    FIsReconnecting = false;
+}
+
+void TRadioStreamThread::FinishRun(std::uint64_t Worker)
+{
+    FRecordStartTime = QDateTime::currentDateTime();
+    FIsRunning = false;
+    if (FIsReconnecting) {
+        if (!IsCountdownRunning())
+            StartCountdown();
+    } else if (!FNextURL.isEmpty()) {
+        // Played once this worker's thread has ended, so that the next worker can wait for it.
+        PostToMainThread([Worker] {
+            const QString next = FNextURL;
+            if (Worker == FWorkerNumber && !FIsRunning && !next.isEmpty())
+                Play(next, FNextIsPlayList);
+        });
+    }
+}
+
+void TRadioStreamThread::SetSyncs(TAudioHandle Stream)
+{
+    TAudioEngine& engine = GetAudioEngine();
+    // Sync procedures run on the engine's sync thread: they read what belongs to the moment of the event
+    // and queue the rest on the user-interface thread.
+    const std::uint64_t interval = FMetadataInterval;
+    const TSyncProc titleChanged = [interval](TAudioHandle, TAudioHandle Channel, std::uint32_t) {
+        TAudioEngine& syncEngine = GetAudioEngine();
+        // The sync carries no position. A changed text stands at a metadata block boundary, and the
+        // decoder reaches it there and reads on by a few KB at most before this runs: the change is at
+        // the last boundary before the decoder's position.
+        std::uint64_t position = syncEngine.GetFilePosition(Channel, TFilePosition::Current);
+        if (interval > 0 && position != AudioPositionError)
+            position -= position % interval;
+        const QByteArray title = ReadTrackTitle(syncEngine, Channel);
+        PostToMainThread([Channel, title, position] {
+            if (Channel == FChannel)
+                HandleTitleChange(title, TRadioStream::ConnectionPosition(position));
+        });
+    };
+    for (const TSyncKind kind :
+         {TSyncKind::Meta, TSyncKind::OggChange, TSyncKind::WmaChange, TSyncKind::WmaMeta})
+        engine.SetSync(Stream, kind, titleChanged);
+    engine.SetSync(Stream, TSyncKind::End, [](TAudioHandle, TAudioHandle Channel, std::uint32_t) {
+        PostToMainThread([Channel] { StreamEnded(Channel); });
+    });
+    engine.SetSync(Stream, TSyncKind::Stall, [](TAudioHandle, TAudioHandle Channel, std::uint32_t Data) {
+        PostToMainThread([Channel, Data] { StreamStalled(Channel, Data == 1); });
+    });
+}
+
+void TRadioStreamThread::HandleTitleChange(const QByteArray& Title, std::uint64_t CutPosition)
+{
+    if (Title.isEmpty() || Title == FMetaTitle)
+        return;
+    if (!FMetaTitle.isEmpty()) {
+        switch (FRecordMode) {
+        case 0:
+            TRadioStream::TakeBuffer(CutPosition, FChannelType);
+            if (FNeedsEncoding)
+                RestartEncoder();
+            break;
+        case 1:
+            SaveRecording(true, CutPosition, true);
+            FRecordMode = 0;
+            Send(reRecordingEnd);
+            break;
+        case 2:
+            SaveRecording(true, CutPosition, true);
+            break;
+        default:
+            break;
+        }
+    }
+    FRecordStartTime = QDateTime::currentDateTime();
+    Send(reTitleChanged, reinterpret_cast<LPARAM>(Title.constData()));
+    FMetaTitle = Title;
+    FTitleTickCount = TickCount();
+}
+
+void TRadioStreamThread::StreamEnded(TAudioHandle Stream)
+{
+    if (Stream != FChannel || FIsRunning)
+        return;
+    Send(reLinkState, 0);
+    if (!IsCountdownRunning())
+        StartCountdown();
+}
+
+void TRadioStreamThread::StreamStalled(TAudioHandle Stream, bool Resumed)
+{
+    if (Stream != FChannel || FIsRunning)
+        return;
+    Send(reLinkState, Resumed ? 1 : 0);
+    if (Resumed)
+        StopCountdown();
+    else if (!IsCountdownRunning())
+        StartCountdown();
+}
+
+void TRadioStreamThread::StartCountdown()
+{
+    if (!TLumetraRegistrySettings::Reconnect()) {
+        Fail(seConnectionLost);
+        return;
+    }
+    const int maximum = TLumetraRegistrySettings::MaxReconnectAttemptsNumber();
+    if (maximum != 0 && FReconnectAttempts >= maximum) {
+        Fail(seReconnectionFailed);
+        return;
+    }
+    FReconnectCountdown = KReconnectSeconds;
+    FReconnectTimer->start();
+    ++FReconnectAttempts;
+}
+
+void TRadioStreamThread::StopCountdown()
+{
+    FReconnectTimer->stop();
+}
+
+bool TRadioStreamThread::IsCountdownRunning()
+{
+    return FReconnectTimer->isActive();
+}
+
+void TRadioStreamThread::CountdownTick()
+{
+    --FReconnectCountdown;
+    if (FReconnectCountdown > 0) {
+        Send(reReconnectCountdown, FReconnectCountdown);
+        return;
+    }
+    StopCountdown();
+    FIsReconnecting = true;
+    CreateWorker();
+}
+
+void TRadioStreamThread::Fail(TRadioStreamErrorType Reason)
+{
+    StopCountdown();
+    EndRecording(false);
+    TRadioEncoder::StopEncoding();
+    FreeStream();
+    ClearCurrent();
+    Send(reError, Reason);
+    Send(reStopped);
+}
+
+void TRadioStreamThread::Stop()
+{
+    const bool countdown = IsCountdownRunning();
+    StopCountdown();
+    FNextURL.clear();
+    if (FChannel != 0 || countdown || FIsRunning) {
+        EndRecording(false);
+        TRadioEncoder::StopEncoding();
+        TRadioStream::ClearBuffer();
+    }
+    if (FChannel != 0 && !FIsRunning) {
+        FreeStream();
+        ClearCurrent();
+        FStationTitle.clear();
+        FMetaTitle.clear();
+        Send(reStopped);
+    } else if (FChannel != 0 && FIsRunning) {
+        Send(reStopped);
+        Abort();
+        ClearCurrent();
+    } else if (FIsRunning) {
+        // Connecting (or about to): the worker reports the end of its attempt itself.
+        Abort();
+        ClearCurrent();
+    } else if (countdown) {
+        Send(reStopped);
+        ClearCurrent();
+    }
+}
+
+void TRadioStreamThread::ClearCurrent()
+{
+    FCurrentURL.clear();
+    FCurrentEncodedID.clear();
+    FCurrentBitrate.clear();
+    FIsReconnecting = false;
+    FReconnectAttempts = 0;
+}
+
+void TRadioStreamThread::FreeStream()
+{
+    if (const TAudioHandle stream = FChannel.exchange(0))
+        GetAudioEngine().FreeStream(stream);
+    FVolumeEffect = 0;
+}
+
+void TRadioStreamThread::SetRecordMode(std::uint8_t Mode)
+{
+    if (FChannel == 0 || Mode == FRecordMode)
+        return;
+    if (Mode == 0) {
+        EndRecording(true);
+        return;
+    }
+    FRecordMode = Mode;
+    if (Mode == 3) {
+        TRadioStream::TakeBuffer(PlayingPosition(), FChannelType);
+        if (FNeedsEncoding)
+            RestartEncoder();
+        FRecordStartTime = QDateTime::currentDateTime();
+    }
+    Send(reRecordingStart, Mode);
+}
+
+void TRadioStreamThread::EndRecording(bool RestartEncoder)
+{
+    const std::uint8_t old = FRecordMode.exchange(0);
+    if (old == 0)
+        return;
+    SaveRecording(old != 3 && !FMetaTitle.isEmpty(), PlayingPosition(), RestartEncoder);
+    Send(reRecordingEnd);
+}
+
+void TRadioStreamThread::SaveRecording(bool AsTrack, std::uint64_t EndPosition, bool RestartEncoder)
+{
+    if (!FNeedsEncoding) {
+        const QByteArray audio = TRadioStream::TakeBuffer(EndPosition, FChannelType);
+        if (AsTrack)
+            TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime, FChannelType, audio);
+        else
+            TRadioStream::SaveStream(FStationTitle, FRecordStartTime, FChannelType, audio);
+        return;
+    }
+    TRadioEncoder::StopEncoding();
+    if (AsTrack)
+        TRadioEncoder::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime);
+    else
+        TRadioEncoder::SaveStream(FStationTitle, FRecordStartTime);
+    if (RestartEncoder)
+        TRadioEncoder::StartEncoding(FChannel);
+    TRadioStream::TakeBuffer(EndPosition, FChannelType);
+}
+
+void TRadioStreamThread::RestartEncoder()
+{
+    TRadioEncoder::StopEncoding();
+    TRadioEncoder::StartEncoding(FChannel);
+}
+
+std::uint64_t TRadioStreamThread::PlayingPosition()
+{
+    const std::uint64_t position = FChannel != 0
+                                       ? GetAudioEngine().GetFilePosition(FChannel, TFilePosition::Current)
+                                       : AudioPositionError;
+    return position == AudioPositionError ? TRadioStream::EndPosition()
+                                          : TRadioStream::ConnectionPosition(position);
+}
+
+void TRadioStreamThread::SetVolume(double Volume)
+{
+    if (Volume == FVolume)
+        return;
+    FVolume = Volume;
+    if (FChannel == 0)
+        return;
+    TVolumeParameters parameters =
+        GetAudioEngine().GetEffectParameters(FVolumeEffect).value_or(TVolumeParameters{});
+    parameters.FVolume = static_cast<float>(Volume);
+    GetAudioEngine().SetEffectParameters(FVolumeEffect, parameters);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "core/LumetraMessages.h"
+#include "platform/audioengine/TAudioTypes.h"
+
+class QThread;
+class QTimer;
+struct TRadioStreamWorkerJob;
+
+// Plays one internet radio stream at a time: a catalogue station through its PLS playlist from the
+// stream server, or a plain stream address. Each connection attempt runs on a worker thread
+// ("RadioStreamThread", at most one at a time) that downloads the playlist, opens a stream of the
+// wanted bitrate, waits until the network buffer is more than three quarters full and then has the
+// user-interface thread start playback; after that the engine plays and no worker exists. A stall or
+// the end of the stream starts a countdown of five seconds and a reconnection, up to the allowed
+// number of attempts. Title changes drive the recording (TRadioStream, TRadioEncoder).
+//
+// Every change is reported as WM_RADIO_STREAM_EVENT, sent synchronously to the event window.
+//
+// Threads: every operation is called on the user-interface thread (the application's main thread),
+// which also owns all state below that is not atomic. The worker changes only the atomic fields and
+// hands everything else over to the user-interface thread with a blocking call; the engine's sync
+// procedures (sync thread) only queue their handling on the user-interface thread. So the
+// user-interface thread must keep processing events; AbortAndWait does so while it waits.
+class TRadioStreamThread
+{
+public:
+    TRadioStreamThread() = delete;
+
+    // On the user-interface thread, after the engine and TRadioStream are initialised.
+    static void Initialize(HWND EventWindow);
+    // Stops playback and waits for a running worker.
+    static void Finalize();
+
+    static void Play(const QString& URL, bool IsURLToPlayList);
+    // A catalogue station: "http://" + stream server + "/pls/" + decoded identifier, at Bitrate.
+    static void PlayID(const QString& EncodedID, const QString& Bitrate);
+    static void Stop();
+    // Asks a running worker to stop and waits for it, processing events every 10 ms meanwhile.
+    static void AbortAndWait();
+    // 1.0 leaves the sound unchanged; above 1.0 amplifies.
+    static void SetVolume(double Volume);
+    // 0 ends recording (saving what the mode demands), 1 the current track, 2 the current and the
+    // following tracks, 3 the stream from now. Nothing without a stream.
+    static void SetRecordMode(std::uint8_t Mode);
+
+    // The countdown's step (one second; after Initialize); tests whose subject is not the timing shorten it.
+    static void SetReconnectInterval(std::chrono::milliseconds Interval);
+
+    // Read on the user-interface thread.
+    static TAudioHandle Channel() { return FChannel; }
+    static bool IsConnecting() { return FIsConnecting; }
+    static QString StationTitle() { return FStationTitle; }
+    static QByteArray MetaTitle() { return FMetaTitle; }
+    static std::uint32_t TitleTickCount() { return FTitleTickCount; }
+    static std::uint8_t RecordMode() { return FRecordMode; }
+
+private:
+    friend struct TRadioStreamWorkerJob;
+
+    // Worker side.
+    static void RunWorker(const TRadioStreamWorkerJob& Job);
+    static TAudioHandle Connect(const TRadioStreamWorkerJob& Job, TRadioStreamErrorType& Reason);
+    static TAudioHandle OpenStream(const QString& URL);
+    static void WaitForBuffer(TAudioHandle Stream);
+
+    // User-interface side.
+    static void CreateWorker();
+    static void StartPlayback(TAudioHandle Stream, bool IsReconnecting);
+    static void FinishRun(std::uint64_t Worker);
+    static void SetSyncs(TAudioHandle Stream);
+    static void HandleTitleChange(const QByteArray& Title, std::uint64_t CutPosition);
+    static void StreamEnded(TAudioHandle Stream);
+    static void StreamStalled(TAudioHandle Stream, bool Resumed);
+    static void StartCountdown();
+    static void StopCountdown();
+    static bool IsCountdownRunning();
+    static void CountdownTick();
+    static void Fail(TRadioStreamErrorType Reason);
+    static void EndRecording(bool RestartEncoder);
+    static void SaveRecording(bool AsTrack, std::uint64_t EndPosition, bool RestartEncoder);
+    static void RestartEncoder();
+    static std::uint64_t PlayingPosition();
+    static void FreeStream();
+    static void ClearCurrent();
+    static void Abort();
+    static void SendQueryPlay();
+    static void Send(TRadioStreamEventType Event, LPARAM Argument = 0);
+
+    // Written on the user-interface thread and by the worker.
+    static std::atomic<TAudioHandle> FChannel;
+    static std::atomic<std::uint32_t> FChannelType;
+    static std::atomic<bool> FNeedsEncoding;
+    static std::atomic<bool> FIsRunning;
+    static std::atomic<bool> FIsAborted;
+    static std::atomic<bool> FIsConnecting;
+    static std::atomic<std::uint32_t> FTitleTickCount;
+    static std::atomic<std::uint8_t> FRecordMode;
+
+    // Only touched by the user-interface thread.
+    static HWND FEventWindow;
+    static std::unique_ptr<QTimer> FReconnectTimer;
+    static std::unique_ptr<QThread> FWorker;
+    static std::uint64_t FWorkerNumber;
+    static bool FIsReconnecting;
+    static int FReconnectAttempts;
+    static int FReconnectCountdown;
+    static bool FIsURLToPlayList;
+    static QString FCurrentURL;
+    static QByteArray FCurrentEncodedID;
+    static QString FCurrentBitrate;
+    static QByteArray FPendingEncodedID;
+    static QString FPendingBitrate;
+    static QString FNextURL;
+    static bool FNextIsPlayList;
+    static QString FStationTitle;
+    static QByteArray FMetaTitle;
+    static QDateTime FRecordStartTime;
+    static double FVolume;
+    static TAudioHandle FVolumeEffect;
+    static std::uint64_t FMetadataInterval;
+};

@@ -1,0 +1,181 @@
+#include "audio/TRadioStreamUnit.h"
+
+#include <algorithm>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "audio/TStreamFramesUnit.h"
+#include "core/LumetraUtils.h"
+#include "core/TLumetraPathManagerUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+
+std::mutex TRadioStream::FLock;
+std::unique_ptr<QFile> TRadioStream::FBuffer;
+std::uint64_t TRadioStream::FFirstPosition = 0;
+std::uint64_t TRadioStream::FConnectionStart = 0;
+TRadioStream::TSaveEvent TRadioStream::OnBeforeSave;
+TRadioStream::TSaveEvent TRadioStream::OnSave;
+
+namespace {
+
+QString FolderForStation(const QString& RadiostationTitle)
+{
+    QString folder = TLumetraRegistrySettings::MusicFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString station = TrimFileName(RemoveInvalidFileNameChars(RadiostationTitle));
+    return station.isEmpty() ? folder : folder + station + QLatin1Char('/');
+}
+
+QString StreamFileName(const QString& RadiostationTitle, const QDateTime& RecordStartTime)
+{
+    return RadiostationTitle + QStringLiteral(" @ ") +
+           RecordStartTime.toString(QStringLiteral("dd.MM.yyyy HH.mm.ss")) + QStringLiteral(" - ") +
+           QDateTime::currentDateTime().toString(QStringLiteral("HH.mm.ss"));
+}
+
+} // namespace
+
+void TRadioStream::Initialize()
+{
+    std::lock_guard lock(FLock);
+    if (FBuffer)
+        return;
+    QDir().mkpath(TLumetraPathManager::GetLocalDataFolderPath());
+    FBuffer = std::make_unique<QFile>(TLumetraPathManager::GetBufferFilePath());
+    Recreate();
+}
+
+void TRadioStream::Finalize()
+{
+    std::lock_guard lock(FLock);
+    FBuffer.reset();
+}
+
+void TRadioStream::Recreate()
+{
+    FBuffer->close();
+    FBuffer->open(QIODevice::ReadWrite | QIODevice::Truncate);
+}
+
+int TRadioStream::Write(const char* Buffer, int Count, std::uint64_t Limit)
+{
+    std::lock_guard lock(FLock);
+    if (!FBuffer || !FBuffer->isOpen())
+        return 0;
+    FBuffer->seek(FBuffer->size());
+    const auto written = static_cast<int>(FBuffer->write(Buffer, Count));
+    if (Limit > 0 && static_cast<std::uint64_t>(FBuffer->size()) > Limit)
+        KeepNewest(static_cast<qint64>(Limit / 2));
+    return written;
+}
+
+void TRadioStream::KeepNewest(qint64 Bytes)
+{
+    constexpr qint64 KChunk = 1 << 20;
+    const qint64 drop = FBuffer->size() - Bytes;
+    for (qint64 done = 0; done < Bytes; done += KChunk) {
+        FBuffer->seek(drop + done);
+        const QByteArray chunk = FBuffer->read(KChunk);
+        FBuffer->seek(done);
+        FBuffer->write(chunk);
+    }
+    FBuffer->resize(Bytes);
+    FFirstPosition += static_cast<std::uint64_t>(drop);
+}
+
+void TRadioStream::BeginConnection()
+{
+    std::lock_guard lock(FLock);
+    FConnectionStart = FBuffer ? FFirstPosition + static_cast<std::uint64_t>(FBuffer->size()) : 0;
+}
+
+void TRadioStream::AbandonConnection()
+{
+    std::lock_guard lock(FLock);
+    if (FBuffer && FConnectionStart >= FFirstPosition)
+        FBuffer->resize(static_cast<qint64>(FConnectionStart - FFirstPosition));
+}
+
+std::uint64_t TRadioStream::ConnectionPosition(std::uint64_t StreamPosition)
+{
+    std::lock_guard lock(FLock);
+    return FConnectionStart + StreamPosition;
+}
+
+std::uint64_t TRadioStream::EndPosition()
+{
+    std::lock_guard lock(FLock);
+    return FBuffer ? FFirstPosition + static_cast<std::uint64_t>(FBuffer->size()) : FFirstPosition;
+}
+
+QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat)
+{
+    std::lock_guard lock(FLock);
+    if (!FBuffer || !FBuffer->isOpen())
+        return {};
+    FBuffer->seek(0);
+    const QByteArray data = FBuffer->readAll();
+    const std::uint64_t relative = Position > FFirstPosition ? Position - FFirstPosition : 0;
+    const auto position =
+        static_cast<qsizetype>(std::min<std::uint64_t>(relative, static_cast<std::uint64_t>(data.size())));
+    std::vector<TStreamFrame> frames;
+    qsizetype cut = position;
+    if (HasStreamFrames(AudioFormat)) {
+        frames = FindStreamFrames(data, AudioFormat);
+        cut = FindFrameCut(frames, position);
+    }
+    Recreate();
+    FBuffer->write(data.constData() + cut, data.size() - cut);
+    FFirstPosition += static_cast<std::uint64_t>(cut);
+    return HasStreamFrames(AudioFormat) ? JoinFramesBefore(data, frames, cut) : data.left(cut);
+}
+
+void TRadioStream::ClearBuffer()
+{
+    std::lock_guard lock(FLock);
+    if (!FBuffer)
+        return;
+    FFirstPosition += static_cast<std::uint64_t>(FBuffer->size());
+    Recreate();
+}
+
+void TRadioStream::SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                             const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
+                             const QByteArray& Audio)
+{
+    SaveFile(RadiostationTitle, MetaTags, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
+}
+
+void TRadioStream::SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
+                              std::uint32_t AudioFormat, const QByteArray& Audio)
+{
+    SaveFile(RadiostationTitle, {}, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
+}
+
+QString TRadioStream::SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                               const QDateTime& RecordStartTime, const QString& Extension,
+                               const QByteArray& Audio)
+{
+    if (Audio.isEmpty())
+        return {};
+    std::unique_ptr<TID3v1Tag> tag = CreateTagFromStreamTitle(MetaTags);
+    const QString name = tag ? tag->Artist + QStringLiteral(" - ") + tag->Title
+                             : StreamFileName(RadiostationTitle, RecordStartTime);
+    if (!tag)
+        tag = std::make_unique<TID3v1Tag>();
+    tag->Comment = QStringLiteral("Track saved by Lumetra");
+    const QString folder = FolderForStation(RadiostationTitle);
+    const QString path = GetUniqueFilePath(folder + RemoveInvalidFileNameChars(name + Extension));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (OnBeforeSave)
+        OnBeforeSave(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Audio + tag->ToBytes()) < 0 || !file.commit())
+        return {};
+    if (OnSave)
+        OnSave(path);
+    return path;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+// The recording buffer and the saving of recorded files.
+//
+// The buffer ("buffer.tmp" in the local data folder) holds a copy of the stream bytes as they arrive
+// from the network, since the last point that was taken out of it. Every byte ever written has a
+// position that keeps counting across connections, so that the playback class can name the byte where
+// a title changed (a position of the current connection) even while the network has already delivered
+// more. MP3 and AAC bytes are taken out on frame boundaries, and only whole frames are saved.
+//
+// Threads: Write runs on the engine's network thread of the playing stream; everything else runs on the
+// user-interface thread or the stream worker. The buffer and its positions are guarded by FLock.
+class TRadioStream
+{
+public:
+    using TSaveEvent = std::function<void(const QString& FilePath)>;
+
+    TRadioStream() = delete;
+
+    // Once per process (later calls do nothing): creates the local data folder and an empty buffer.
+    static void Initialize();
+    // Closes the buffer; the file stays on disk.
+    static void Finalize();
+
+    // Appends Count bytes; returns the bytes written. With a Limit, a buffer that grows past it keeps
+    // only its newer half, so that a long stretch without title changes cannot fill the disk.
+    static int Write(const char* Buffer, int Count, std::uint64_t Limit = 0);
+    // The bytes written from now on are the first of a new connection.
+    static void BeginConnection();
+    // Drops the bytes of the connection that began last (it did not open as a stream).
+    static void AbandonConnection();
+    // The buffer position of a byte position of the current connection.
+    static std::uint64_t ConnectionPosition(std::uint64_t StreamPosition);
+    // The position after the last byte written.
+    static std::uint64_t EndPosition();
+
+    // Takes the bytes before Position out of the buffer and returns the whole frames among them. For
+    // MP3 and AAC a frame that Position cuts goes whole to the side that holds more of it.
+    static QByteArray TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat);
+    // Empties the buffer.
+    static void ClearBuffer();
+
+    // Save Audio into the music folder: as "artist - title" when the track title has " - ", else as
+    // "station @ start - end" (SaveStream always), with an ID3v1 tag. Nothing is saved without audio.
+    static void SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                          const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
+                          const QByteArray& Audio);
+    static void SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
+                           std::uint32_t AudioFormat, const QByteArray& Audio);
+
+    // The save shared with the encoder. MetaTags may be empty (a stream file). Returns the path saved
+    // to, or empty when nothing was saved (no audio, or the file could not be written).
+    static QString SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                            const QDateTime& RecordStartTime, const QString& Extension,
+                            const QByteArray& Audio);
+
+    // Set by the window that shows saved files; called on the thread that saves.
+    static TSaveEvent OnBeforeSave;
+    static TSaveEvent OnSave;
+
+private:
+    static void Recreate();
+    static void KeepNewest(qint64 Bytes);
+
+    static std::mutex FLock;
+    // Guarded by FLock.
+    static std::unique_ptr<QFile> FBuffer;
+    static std::uint64_t FFirstPosition;
+    static std::uint64_t FConnectionStart;
+};

@@ -1,0 +1,140 @@
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "TAudioTestFixture.h"
+#include "catalogue/TLumetraDBValueConverterUnit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TCliPlayCommandTest : public TAudioTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        TAudioTestFixture::SetUp();
+        ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
+    }
+
+    void Start(const QStringList& Arguments)
+    {
+        FProcess.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + QStringLiteral("/kolvena-cli"),
+                       QStringList{QStringLiteral("play")} + Arguments);
+        ASSERT_TRUE(FProcess.waitForStarted());
+    }
+
+    // The lines printed until the program ended (at most Limit), and its exit code.
+    int Finish(std::chrono::milliseconds Limit = 20s)
+    {
+        EXPECT_TRUE(FProcess.waitForFinished(static_cast<int>(Limit.count())));
+        FLines +=
+            QString::fromUtf8(FProcess.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return FProcess.exitCode();
+    }
+
+    bool WaitForLine(const QString& Text)
+    {
+        return WaitUntil(
+            [&] {
+                FLines += QString::fromUtf8(FProcess.readAllStandardOutput())
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                return FLines.contains(Text);
+            },
+            10s);
+    }
+
+    QProcess FProcess;
+    QStringList FLines;
+};
+
+TEST_F(TCliPlayCommandTest, PlaysAndRecordsAStationForTheGivenSecondsWithTimestamps)
+{
+    const QString id = TLumetraDBValueConverter::EncodeID(7);
+    WritePlaylist(
+        7,
+        {{QStringLiteral("{base}/stream/tone.mp3?title=0:A%20-%20One&title=32000:B%20-%20Two&name=Cli%20FM"),
+          QStringLiteral("128")}});
+    Start({QStringLiteral("--id"), id, QStringLiteral("--bitrate"), QStringLiteral("128"),
+           QStringLiteral("--record"), QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("3"),
+           QStringLiteral("--timestamps")});
+    EXPECT_EQ(Finish(), 0) << FProcess.readAllStandardError().toStdString();
+    QStringList texts;
+    qint64 last = 0;
+    for (const QString& line : FLines) {
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^(\\d+) (.*)$")).match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        EXPECT_GE(match.captured(1).toLongLong(), last);
+        last = match.captured(1).toLongLong();
+        texts.append(match.captured(2));
+    }
+    EXPECT_GE(last, 2900);
+    const QString track = MusicFolder() + QStringLiteral("Cli FM/A - One.mp3");
+    EXPECT_EQ(texts.first(), QStringLiteral("reQueryPlay pqStationEncodedID ") + id);
+    EXPECT_TRUE(texts.contains(QStringLiteral("reRecordingStart 2")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("reTitleChanged B - Two")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("saved ") + track));
+    EXPECT_EQ(texts.mid(texts.size() - 3, 1).first().left(6), QStringLiteral("saved "));
+    EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{"reRecordingEnd 0", "reStopped 0"}));
+    EXPECT_EQ(SavedFiles().size(), 2);
+    EXPECT_EQ(DecodeErrors(track), QString());
+}
+
+TEST_F(TCliPlayCommandTest, CtrlCStopsCleanlyAndSavesTheRecording)
+{
+    Start({QStringLiteral("--url"), StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("name=Live")),
+           QStringLiteral("--record"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitForLine(QStringLiteral("reRecordingStart 3")));
+    QElapsedTimer recording;
+    recording.start();
+    WaitUntil([] { return false; }, 1000ms);
+    ::kill(static_cast<pid_t>(FProcess.processId()), SIGINT);
+    EXPECT_EQ(Finish(), 0);
+    const double seconds = recording.elapsed() / 1000.0;
+    EXPECT_EQ(FLines.mid(FLines.size() - 2), (QStringList{"reRecordingEnd 0", "reStopped 0"}));
+    ASSERT_EQ(SavedFiles().size(), 1);
+    EXPECT_TRUE(SavedFiles().first().contains(QStringLiteral("/Live/Live @ ")));
+    EXPECT_EQ(DecodeErrors(SavedFiles().first()), QString());
+    // "Now" is where the decoder reads, which runs up to three quarters of a second ahead of the sound,
+    // less so just after playback began.
+    EXPECT_GT(FramesSeconds(SavedFiles().first()), seconds - 0.3);
+    EXPECT_LT(FramesSeconds(SavedFiles().first()), seconds + 0.8);
+}
+
+TEST_F(TCliPlayCommandTest, PlaysAFileToItsEnd)
+{
+    ASSERT_TRUE(MakeMp3(QStringLiteral("short.mp3"), 0.5));
+    const QString file = FServer->Root() + QStringLiteral("/streams/short.mp3");
+    Start({QStringLiteral("--file"), file, QStringLiteral("--volume"), QStringLiteral("0.5")});
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(FLines, (QStringList{QStringLiteral("fePlaying ") + file, "feFinished", "feStopped"}));
+}
+
+TEST_F(TCliPlayCommandTest, ReportsFailuresAndUsageErrors)
+{
+    Start({QStringLiteral("--url"), FServer->URL(QStringLiteral("/stream/missing.mp3"))});
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(FLines.mid(FLines.size() - 2), (QStringList{"reError seStationUnavailable", "reStopped 0"}));
+
+    const QStringList usageErrors[] = {
+        {},
+        {QStringLiteral("--id"), QStringLiteral("0A")},
+        {QStringLiteral("--url"), QStringLiteral("http://x"), QStringLiteral("--file"), QStringLiteral("f")},
+        {QStringLiteral("--url"), QStringLiteral("http://x"), QStringLiteral("--record"),
+         QStringLiteral("4")},
+        {QStringLiteral("--url"), QStringLiteral("http://x"), QStringLiteral("--seconds")}};
+    for (const QStringList& arguments : usageErrors) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        FProcess.close();
+        FLines.clear();
+        Start(arguments);
+        EXPECT_EQ(Finish(), 2);
+    }
+}
+
+} // namespace

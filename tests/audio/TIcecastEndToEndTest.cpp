@@ -1,0 +1,181 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "TAudioTestFixture.h"
+
+// kolvena-cli plays and records from a real Icecast 2 server on 127.0.0.1, fed by ffmpeg as its source,
+// with title changes made through the server's admin interface.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+quint16 FreePort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+class TIcecastEndToEndTest : public TAudioTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/usr/bin/icecast2")))
+            GTEST_SKIP() << "icecast2 is not installed (scripts/deps.sh installs it)";
+        TAudioTestFixture::SetUp();
+        ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 4));
+        StartIcecast();
+        StartSource();
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&FCli, &FSource, &FIcecast}) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+        }
+        TAudioTestFixture::TearDown();
+    }
+
+    // Icecast refuses to run as root: it then drops to the icecast2 user, which must reach its logs.
+    void StartIcecast()
+    {
+        ASSERT_TRUE(FFolder.isValid());
+        QFile::setPermissions(FFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup);
+        QString security;
+        if (::geteuid() == 0) {
+            const passwd* user = ::getpwnam("icecast2");
+            ASSERT_NE(user, nullptr);
+            ASSERT_EQ(::chown(QFile::encodeName(FFolder.path()).constData(), user->pw_uid, user->pw_gid), 0);
+            security = QStringLiteral("<security><chroot>0</chroot><changeowner><user>icecast2</user>"
+                                      "<group>icecast</group></changeowner></security>");
+        }
+        FPort = FreePort();
+        const QString configuration =
+            QStringLiteral(
+                "<icecast><limits><sources>2</sources></limits>"
+                "<authentication><source-password>src</source-password><admin-user>admin</admin-user>"
+                "<admin-password>adm</admin-password></authentication><hostname>127.0.0.1</hostname>"
+                "<listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+                "<paths><basedir>/usr/share/icecast2</basedir><logdir>%2</logdir>"
+                "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot>"
+                "</paths><logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
+                "<loglevel>2</loglevel></logging>%3</icecast>")
+                .arg(FPort)
+                .arg(FFolder.path(), security);
+        QFile file(FFolder.filePath(QStringLiteral("icecast.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configuration.toUtf8());
+        file.close();
+        FIcecast.start(QStringLiteral("icecast2"), {QStringLiteral("-c"), file.fileName()});
+        ASSERT_TRUE(FIcecast.waitForStarted());
+        ASSERT_TRUE(
+            WaitUntil([&] { return Admin(QStringLiteral("/admin/stats")).contains("icestats"); }, 10s));
+    }
+
+    void StartSource()
+    {
+        FSource.start(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
+                       QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"),
+                       FServer->Root() + QStringLiteral("/streams/tone.mp3"), QStringLiteral("-c"),
+                       QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("mp3"),
+                       QStringLiteral("-content_type"), QStringLiteral("audio/mpeg"),
+                       QStringLiteral("-ice_name"), QStringLiteral("Ice FM"),
+                       QStringLiteral("icecast://source:src@127.0.0.1:%1/live.mp3").arg(FPort)});
+        ASSERT_TRUE(FSource.waitForStarted());
+        ASSERT_TRUE(
+            WaitUntil([&] { return Admin(QStringLiteral("/admin/stats")).contains("live.mp3"); }, 10s));
+    }
+
+    QByteArray Admin(const QString& PathAndQuery)
+    {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-u"), QStringLiteral("admin:adm"),
+                    QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(PathAndQuery)});
+        curl.waitForFinished(5000);
+        return curl.readAllStandardOutput();
+    }
+
+    void SetTitle(const QString& Title)
+    {
+        ASSERT_TRUE(Admin(QStringLiteral("/admin/metadata?mount=/live.mp3&mode=updinfo&song=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(Title)))
+                        .contains("successful"));
+    }
+
+    bool WaitForLine(const QString& Text)
+    {
+        return WaitUntil(
+            [&] {
+                FLines += QString::fromUtf8(FCli.readAllStandardOutput())
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                return FLines.contains(Text);
+            },
+            15s);
+    }
+
+    QTemporaryDir FFolder{QStringLiteral("/tmp/kolvena-icecast-XXXXXX")};
+    quint16 FPort = 0;
+    QProcess FIcecast;
+    QProcess FSource;
+    QProcess FCli;
+    QStringList FLines;
+};
+
+TEST_F(TIcecastEndToEndTest, PlaysAndRecordsEachTrackBetweenTitleChanges)
+{
+    SetTitle(QStringLiteral("A - One"));
+    FCli.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + QStringLiteral("/kolvena-cli"),
+               {QStringLiteral("play"), QStringLiteral("--url"),
+                QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(FPort), QStringLiteral("--record"),
+                QStringLiteral("2")});
+    ASSERT_TRUE(WaitForLine(QStringLiteral("reTitleChanged A - One")));
+    SetTitle(QStringLiteral("B - Two"));
+    QElapsedTimer track;
+    track.start();
+    WaitUntil([] { return false; }, 2000ms);
+    SetTitle(QStringLiteral("C - Three"));
+    const double seconds = track.elapsed() / 1000.0;
+    // The listener hears a change late by the server's burst, and Icecast sends it at the next interval.
+    ASSERT_TRUE(WaitForLine(QStringLiteral("reTitleChanged C - Three")));
+    ::kill(static_cast<pid_t>(FCli.processId()), SIGINT);
+    ASSERT_TRUE(FCli.waitForFinished(10000));
+    EXPECT_EQ(FCli.exitCode(), 0);
+    const QString folder = MusicFolder() + QStringLiteral("Ice FM/");
+    const QString two = folder + QStringLiteral("B - Two.mp3");
+    ASSERT_TRUE(SavedFiles().contains(two)) << SavedFiles().join(QLatin1Char(' ')).toStdString();
+    for (const QString& file : SavedFiles())
+        EXPECT_EQ(DecodeErrors(file), QString()) << file.toStdString();
+    // Icecast puts a change into the next metadata block, up to one second (16000 bytes) later.
+    EXPECT_NEAR(FramesSeconds(two), seconds, 1.1);
+}
+
+} // namespace

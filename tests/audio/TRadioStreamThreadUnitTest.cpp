@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include "TAudioTestFixture.h"
+#include "audio/TRadioStreamThreadUnit.h"
+#include "catalogue/TLumetraDBValueConverterUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// As fast as the client reads, announced at 32 kbit/s: a network buffer of 20000 bytes (1.25 s of the
+// 128 kbit/s tone), which a stream cut after 24000 bytes fills before it ends.
+const QString KShortBuffer = QStringLiteral("pace=none&br=32");
+
+QJsonObject Rule(const QString& Prefix, const QJsonObject& Params, int Times = 0)
+{
+    QJsonObject rule{{QStringLiteral("prefix"), Prefix}, {QStringLiteral("params"), Params}};
+    if (Times > 0)
+        rule.insert(QStringLiteral("times"), Times);
+    return rule;
+}
+
+class TRadioStreamThreadTest : public TAudioTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        TAudioTestFixture::SetUp();
+        ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 4));
+    }
+
+    static QString Id(int Number) { return TLumetraDBValueConverter::EncodeID(Number); }
+
+    // A stream of tone.mp3 named Name whose title is known from its first metadata block on.
+    QString Station(const QString& Name, const QString& Extra = {}) const
+    {
+        return QStringLiteral("{base}/stream/tone.mp3?metaint=1000&title=0:A%20-%20One&name=") + Name + Extra;
+    }
+
+    // The stream requests the fixture server got, as their query's "name".
+    QStringList StreamRequests() const
+    {
+        QStringList names;
+        for (const QJsonObject& request : FServer->Requests()) {
+            if (request.value(QStringLiteral("path")).toString().startsWith(QLatin1String("/stream/")))
+                names.append(QUrlQuery(request.value(QStringLiteral("query")).toString())
+                                 .queryItemValue(QStringLiteral("name")));
+        }
+        return names;
+    }
+
+    QStringList EventsAfter(qsizetype First) const { return StreamEvents().mid(First); }
+};
+
+TEST_F(TRadioStreamThreadTest, PlaysAStationThroughItsPlaylistWithEventsInOrder)
+{
+    WritePlaylist(10, {{Station(QStringLiteral("Ten%20FM")), QStringLiteral("128")}},
+                  QStringLiteral("Kolvena Test Agent"));
+    TRadioStreamThread::PlayID(Id(10), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    EXPECT_EQ(StreamEvents(),
+              (QStringList{QStringLiteral("reQueryPlay id ") + Id(10), "reConnectionStart 0",
+                           "reConnectionEnd 0", "reBuffering", "reTitleChanged A - One", "rePlaying 0"}));
+    EXPECT_EQ(TRadioStreamThread::StationTitle(), QStringLiteral("Ten FM"));
+    EXPECT_EQ(TRadioStreamThread::MetaTitle(), QByteArray("A - One"));
+    const QJsonObject headers = FServer->Requests().last().value(QStringLiteral("headers")).toObject();
+    EXPECT_EQ(headers.value(QStringLiteral("user-agent")).toString(), QStringLiteral("Kolvena Test Agent"));
+    EXPECT_EQ(headers.value(QStringLiteral("icy-metadata")).toString(), QStringLiteral("1"));
+    for (const TReceivedEvent& event : FEvents) {
+        if (event.Code == reBuffering) { // only changes are reported
+            EXPECT_EQ(CountEvents(event.Text), 1) << event.Text.toStdString();
+        }
+    }
+}
+
+struct TFailureCase
+{
+    const char* Name;
+    std::vector<std::pair<QString, QString>> Streams; // empty: no playlist on the server
+    QString Bitrate;
+    const char* Error;
+};
+
+TEST_F(TRadioStreamThreadTest, FailedPlaysEndWithTheirReason)
+{
+    const QString good = QStringLiteral("{base}/stream/tone.mp3");
+    const QString missing = QStringLiteral("{base}/stream/missing.mp3");
+    const TFailureCase cases[] = {
+        {"no playlist", {}, QStringLiteral("128"), "seNoInternet"},
+        {"every stream of the bitrate fails, another bitrate exists",
+         {{missing, QStringLiteral("128")}, {missing, QStringLiteral("128")}, {good, QStringLiteral("64")}},
+         QStringLiteral("128"),
+         "seBitrateUnavailable"},
+        {"the only bitrate fails",
+         {{missing, QStringLiteral("128")}},
+         QStringLiteral("128"),
+         "seStationUnavailable"},
+        {"a bitrate the playlist lacks",
+         {{good, QStringLiteral("128")}},
+         QStringLiteral("32"),
+         "seStationUnavailable"},
+        {"a bitrate the playlist lacks among several",
+         {{good, QStringLiteral("128")}, {good, QStringLiteral("64")}},
+         QStringLiteral("32"),
+         "seBitrateUnavailable"},
+    };
+    int id = 20;
+    for (const TFailureCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FEvents.clear();
+        ++id;
+        if (!c.Streams.empty())
+            WritePlaylist(id, c.Streams);
+        TRadioStreamThread::PlayID(Id(id), c.Bitrate);
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
+        EXPECT_EQ(StreamEvents(),
+                  (QStringList{QStringLiteral("reQueryPlay id ") + Id(id), "reConnectionStart 0",
+                               "reConnectionEnd 0", QStringLiteral("reError ") + c.Error, "reStopped 0"}));
+    }
+}
+
+TEST_F(TRadioStreamThreadTest, FailsWithoutInternetAndWithABrokenPlaylistOrAddress)
+{
+    ASSERT_TRUE(FServer->WriteFile(QStringLiteral("pls/30"), "<html>not a playlist</html>\n[playlist]\n"));
+    TRadioStreamThread::PlayID(Id(30), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
+    EXPECT_EQ(CountEvents(QStringLiteral("reError seStationUnavailable")), 1);
+
+    FEvents.clear();
+    TRadioStreamThread::Play(FServer->URL(QStringLiteral("/stream/missing.mp3")), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
+    EXPECT_EQ(StreamEvents(),
+              (QStringList{QStringLiteral("reQueryPlay url ") + FServer->URL("/stream/missing.mp3"),
+                           "reConnectionStart 0", "reConnectionEnd 0", "reError seStationUnavailable",
+                           "reStopped 0"}));
+
+    FEvents.clear();
+    qputenv("KOLVENA_STREAM_HOST", "127.0.0.1:1");
+    TRadioStreamThread::PlayID(Id(31), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
+    EXPECT_EQ(CountEvents(QStringLiteral("reError seNoInternet")), 1);
+}
+
+TEST_F(TRadioStreamThreadTest, SameStationAndBitrateDoesNothingAnotherBitrateReconnects)
+{
+    WritePlaylist(40, {{Station(QStringLiteral("high")), QStringLiteral("128")},
+                       {Station(QStringLiteral("low")), QStringLiteral("64")}});
+    TRadioStreamThread::PlayID(Id(40), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    const qsizetype before = StreamEvents().size();
+    TRadioStreamThread::PlayID(Id(40), QStringLiteral("128"));
+    WaitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(StreamEvents().size(), before);
+
+    TRadioStreamThread::PlayID(Id(40), QStringLiteral("64"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying"), 2));
+    EXPECT_EQ(
+        EventsAfter(before).mid(0, 3),
+        (QStringList{"reStopped 0", QStringLiteral("reQueryPlay id ") + Id(40), "reConnectionStart 0"}));
+    EXPECT_EQ(StreamRequests(), (QStringList{QStringLiteral("high"), QStringLiteral("low")}));
+}
+
+TEST_F(TRadioStreamThreadTest, ANewRequestWhileConnectingIsShownAtOnceAndPlayedAfterTheOldWorker)
+{
+    WritePlaylist(50, {{Station(QStringLiteral("first")), QStringLiteral("128")}});
+    WritePlaylist(51, {{Station(QStringLiteral("second")), QStringLiteral("128")}});
+    ASSERT_TRUE(FServer->SetFaultRules({Rule(QStringLiteral("/pls/50"), {{QStringLiteral("delay"), 1}})}));
+    TRadioStreamThread::PlayID(Id(50), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reConnectionStart")));
+    TRadioStreamThread::PlayID(Id(51), QStringLiteral("128"));
+    EXPECT_EQ(StreamEvents().last(), QStringLiteral("reQueryPlay id ") + Id(51));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    EXPECT_EQ(StreamEvents(),
+              (QStringList{QStringLiteral("reQueryPlay id ") + Id(50), "reConnectionStart 0",
+                           QStringLiteral("reQueryPlay id ") + Id(51), "reConnectionEnd 1", "reStopped 0",
+                           QStringLiteral("reQueryPlay id ") + Id(51), "reConnectionStart 0",
+                           "reConnectionEnd 0", "reBuffering", "reTitleChanged A - One", "rePlaying 0"}));
+    EXPECT_EQ(StreamRequests().last(), QStringLiteral("second"));
+}
+
+TEST_F(TRadioStreamThreadTest, StopWhileConnectingLetsTheWorkerReport)
+{
+    WritePlaylist(60, {{Station(QStringLiteral("slow")), QStringLiteral("128")}});
+    ASSERT_TRUE(FServer->SetFaultRules({Rule(QStringLiteral("/pls/60"), {{QStringLiteral("delay"), 1}})}));
+    TRadioStreamThread::PlayID(Id(60), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reConnectionStart")));
+    TRadioStreamThread::Stop();
+    EXPECT_EQ(CountEvents(QStringLiteral("reStopped")), 0);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
+    WaitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(StreamEvents().mid(2), (QStringList{"reConnectionEnd 1", "reStopped 0"}));
+    EXPECT_EQ(TRadioStreamThread::Channel(), 0u);
+}
+
+TEST_F(TRadioStreamThreadTest, StopWhileBufferingEndsWithoutPlayback)
+{
+    // A small burst at the stream's pace keeps the buffer below three quarters for seconds.
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("burst=2000")), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reBuffering")));
+    TRadioStreamThread::Stop();
+    EXPECT_EQ(StreamEvents().last(), QStringLiteral("reStopped 0"));
+    TRadioStreamThread::AbortAndWait();
+    WaitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(CountEvents(QStringLiteral("rePlaying")), 0);
+    EXPECT_EQ(CountEvents(QStringLiteral("reStopped")), 1);
+    EXPECT_EQ(TRadioStreamThread::Channel(), 0u);
+}
+
+TEST_F(TRadioStreamThreadTest, ANewRequestWhileBufferingStopsTheOldStreamFirst)
+{
+    const QString first = StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("burst=2000"));
+    const QString second = StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("name=second"));
+    TRadioStreamThread::Play(first, false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reBuffering")));
+    TRadioStreamThread::Play(second, false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    const QStringList events = StreamEvents();
+    EXPECT_EQ(events.mid(events.indexOf(QStringLiteral("reQueryPlay url ") + second)),
+              (QStringList{QStringLiteral("reQueryPlay url ") + second, "reStopped 0",
+                           QStringLiteral("reQueryPlay url ") + second, "reConnectionStart 0",
+                           "reConnectionEnd 0", "reBuffering", "rePlaying 0"}));
+    EXPECT_EQ(StreamRequests().last(), QStringLiteral("second"));
+}
+
+TEST_F(TRadioStreamThreadTest, StopWhilePlayingFreesTheStreamAndStopWhenIdleDoesNothing)
+{
+    TRadioStreamThread::Stop();
+    EXPECT_TRUE(FEvents.empty());
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3")), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    TRadioStreamThread::Stop();
+    EXPECT_EQ(StreamEvents().last(), QStringLiteral("reStopped 0"));
+    EXPECT_EQ(TRadioStreamThread::Channel(), 0u);
+    EXPECT_TRUE(TRadioStreamThread::StationTitle().isEmpty());
+}
+
+TEST_F(TRadioStreamThreadTest, ReconnectsAfterTheStreamEndsWithACountdown)
+{
+    TRadioStreamThread::SetReconnectInterval(100ms);
+    ASSERT_TRUE(
+        FServer->SetFaultRules({Rule(QStringLiteral("/stream/"), {{QStringLiteral("cut"), 24000}}, 1)}));
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), KShortBuffer), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1")));
+    const QStringList events = StreamEvents();
+    const qsizetype lost = events.indexOf(QStringLiteral("reLinkState 0"));
+    ASSERT_GE(lost, 0);
+    EXPECT_EQ(events.mid(lost),
+              (QStringList{"reLinkState 0", "reReconnectCountdown 4", "reReconnectCountdown 3",
+                           "reReconnectCountdown 2", "reReconnectCountdown 1", "reReconnectAttempt 1",
+                           "reConnectionEnd 0", "reBuffering", "reLinkState 1"}));
+    EXPECT_GE(EventTime(QStringLiteral("reReconnectAttempt")) - EventTime(QStringLiteral("reLinkState 0")),
+              450);
+    EXPECT_EQ(StreamRequests().size(), 2);
+}
+
+struct TLossCase
+{
+    const char* Name;
+    bool Reconnect;
+    int MaxAttempts;
+    QStringList Tail; // the events after the loss
+};
+
+TEST_F(TRadioStreamThreadTest, LossesEndPlaybackWhenReconnectionIsOffOrUsedUp)
+{
+    TRadioStreamThread::SetReconnectInterval(20ms);
+    const QStringList countdown{"reReconnectCountdown 4", "reReconnectCountdown 3", "reReconnectCountdown 2",
+                                "reReconnectCountdown 1"};
+    const TLossCase cases[] = {
+        {"reconnection off", false, 0, {"reLinkState 0", "reError seConnectionLost", "reStopped 0"}},
+        {"two attempts allowed", true, 2,
+         QStringList{"reLinkState 0"} + countdown + QStringList{"reReconnectAttempt 1", "reConnectionEnd 0"} +
+             countdown +
+             QStringList{"reReconnectAttempt 2", "reConnectionEnd 0", "reError seReconnectionFailed",
+                         "reStopped 0"}},
+    };
+    int number = 0;
+    for (const TLossCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++number;
+        FEvents.clear();
+        TLumetraRegistrySettings::SetReconnect(c.Reconnect);
+        TLumetraRegistrySettings::SetMaxReconnectAttemptsNumber(c.MaxAttempts);
+        // Another cut per case, so that the server counts the uses of a new rule.
+        ASSERT_TRUE(FServer->SetFaultRules(
+            {Rule(QStringLiteral("/stream/"), {{QStringLiteral("cut"), 24000 + number}}, 1),
+             Rule(QStringLiteral("/stream/"), {{QStringLiteral("status"), 503}})}));
+        TRadioStreamThread::Play(
+            StreamURL(QStringLiteral("tone.mp3"), KShortBuffer + QStringLiteral("&case=%1").arg(number)),
+            false);
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("reError"), 1, 15s));
+        const QStringList events = StreamEvents();
+        EXPECT_EQ(events.mid(events.indexOf(QStringLiteral("reLinkState 0"))), c.Tail);
+        ASSERT_TRUE(FServer->SetFaultRules({}));
+    }
+}
+
+TEST_F(TRadioStreamThreadTest, StopDuringTheCountdownPreventsTheReconnection)
+{
+    TRadioStreamThread::SetReconnectInterval(100ms);
+    ASSERT_TRUE(FServer->SetFaultRules({Rule(QStringLiteral("/stream/"), {{QStringLiteral("cut"), 24000}})}));
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), KShortBuffer), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reReconnectCountdown 4")));
+    TRadioStreamThread::Stop();
+    EXPECT_EQ(StreamEvents().last(), QStringLiteral("reStopped 0"));
+    WaitUntil([] { return false; }, 800ms);
+    EXPECT_EQ(CountEvents(QStringLiteral("reReconnectAttempt")), 0);
+    EXPECT_EQ(CountEvents(QStringLiteral("reReconnectCountdown 3")), 0);
+}
+
+TEST_F(TRadioStreamThreadTest, AStallThatRecoversWithinFiveSecondsCancelsTheCountdown)
+{
+    // The server pauses for three seconds after two seconds of audio.
+    TRadioStreamThread::Play(
+        StreamURL(QStringLiteral("tone.mp3"), KShortBuffer + QStringLiteral("&stall_at=32000&stall=3")),
+        false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1"), 1, 10s));
+    WaitUntil([] { return false; }, 1500ms);
+    const QStringList events = StreamEvents();
+    const qsizetype stalled = events.indexOf(QStringLiteral("reLinkState 0"));
+    ASSERT_GE(stalled, 0);
+    const qsizetype resumed = events.indexOf(QStringLiteral("reLinkState 1"));
+    EXPECT_GT(resumed, stalled);
+    for (const QString& event : events.mid(stalled + 1, resumed - stalled - 1)) {
+        EXPECT_TRUE(event.startsWith(QLatin1String("reReconnectCountdown"))) << event.toStdString();
+    }
+    EXPECT_EQ(events.mid(resumed + 1), QStringList());
+    EXPECT_EQ(CountEvents(QStringLiteral("reReconnectAttempt")), 0);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "TAudioTestFixture.h"
+#include "audio/TRadioStreamThreadUnit.h"
+#include "audio/TRadioStreamUnit.h"
+#include "core/LumetraUtils.h"
+#include "platform/id3v1/TID3v1Tag.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One frame duration of MPEG-1 layer III at 44100 Hz.
+constexpr double KMp3Frame = 1152.0 / 44100.0;
+
+QByteArray Mp3Frame(bool Padding = false)
+{
+    QByteArray frame(Padding ? 418 : 417, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = Padding ? '\x92' : '\x90';
+    return frame;
+}
+
+TID3v1Tag ReadTag(const QString& Path)
+{
+    QFile file(Path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    TID3v1Tag tag;
+    EXPECT_TRUE(tag.FromBytes(file.readAll()));
+    return tag;
+}
+
+class TRadioStreamTest : public TAudioTestFixture
+{
+protected:
+    // The duration of the frames in bytes [From, To) of a stream file, as ffprobe counts them.
+    double SourceSeconds(const QString& Name, qint64 From, qint64 To) const
+    {
+        QFile source(FServer->Root() + QStringLiteral("/streams/") + Name);
+        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll().mid(From, To - From);
+        const QString slice =
+            FFolder.filePath(QStringLiteral("slice") + QFileInfo(Name).suffix().prepend('.'));
+        QFile file(slice);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        return FramesSeconds(slice);
+    }
+
+    void ExpectSavedTrack(const QString& Path, double Seconds, double Tolerance = KMp3Frame * 1.01)
+    {
+        SCOPED_TRACE(Path.toStdString());
+        ASSERT_TRUE(QFile::exists(Path));
+        EXPECT_EQ(DecodeErrors(Path), QString());
+        EXPECT_NEAR(FramesSeconds(Path), Seconds, Tolerance);
+    }
+
+    void PlayAndRecord(const QString& URL, std::uint8_t Mode)
+    {
+        TRadioStreamThread::Play(URL, false);
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+        TRadioStreamThread::SetRecordMode(Mode);
+    }
+
+    QTemporaryDir FFolder;
+};
+
+// Three tracks of two seconds each in a six-second 128 kbit/s tone.
+const QString KThreeTracks =
+    QStringLiteral("title=0:A%20-%20One&title=32000:B%20-%20Two&title=64000:C%20-%20Three&"
+                   "loop=0&name=Test%20FM");
+
+TEST_F(TRadioStreamTest, ModeTwoSavesEveryFinishedTrackBetweenItsTitleChanges)
+{
+    ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
+    PlayAndRecord(StreamURL(QStringLiteral("tone.mp3"), KThreeTracks), 2);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged C - Three")));
+    TRadioStreamThread::Stop();
+    const QString folder = MusicFolder() + QStringLiteral("Test FM/");
+    EXPECT_EQ(SavedFiles(),
+              (QStringList{folder + "A - One.mp3", folder + "B - Two.mp3", folder + "C - Three.mp3"}));
+    EXPECT_EQ(FSaved, SavedFiles());
+    ExpectSavedTrack(folder + "A - One.mp3", SourceSeconds(QStringLiteral("tone.mp3"), 0, 32000));
+    ExpectSavedTrack(folder + "B - Two.mp3", SourceSeconds(QStringLiteral("tone.mp3"), 32000, 64000));
+    EXPECT_EQ(DecodeErrors(folder + "C - Three.mp3"), QString());
+    const TID3v1Tag tag = ReadTag(folder + "B - Two.mp3");
+    EXPECT_EQ(tag.Artist, QStringLiteral("B"));
+    EXPECT_EQ(tag.Title, QStringLiteral("Two"));
+    EXPECT_EQ(tag.Comment, QStringLiteral("Track saved by Lumetra"));
+    EXPECT_EQ(StreamEvents().mid(StreamEvents().indexOf("rePlaying 0") + 1, 2),
+              (QStringList{"reRecordingStart 2", "reTitleChanged A - One"}));
+    EXPECT_EQ(StreamEvents().mid(StreamEvents().size() - 2),
+              (QStringList{"reRecordingEnd 0", "reStopped 0"}));
+}
+
+TEST_F(TRadioStreamTest, ModeOneSavesTheCurrentTrackFromItsBeginningAndEndsByItself)
+{
+    ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
+    // The second title in windows-1251, as Russian stations send it.
+    const QString query = QStringLiteral(
+        "title=0:A%20-%20One&title=32000:%D0%98%D1%81%D0%BF%D0%BE%D0%BB%D0%BD%D0%B8%D1%82%D0%B5"
+        "%D0%BB%D1%8C%20-%20%D0%9F%D0%B5%D1%81%D0%BD%D1%8F&title=64000:C%20-%20Three&"
+        "charset=cp1251&loop=0&name=Test%20FM");
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), query), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged Исполнитель - Песня")));
+    TRadioStreamThread::SetRecordMode(1);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reRecordingEnd")));
+    const QString track = MusicFolder() + QStringLiteral("Test FM/Исполнитель - Песня.mp3");
+    EXPECT_EQ(SavedFiles(), QStringList{track});
+    ExpectSavedTrack(track, SourceSeconds(QStringLiteral("tone.mp3"), 32000, 64000));
+    EXPECT_EQ(ReadTag(track).Artist, QStringLiteral("Исполнитель"));
+    EXPECT_EQ(TRadioStreamThread::RecordMode(), 0);
+    TRadioStreamThread::Stop();
+    EXPECT_EQ(SavedFiles(), QStringList{track});
+    const QStringList events = StreamEvents();
+    EXPECT_EQ(events.mid(events.indexOf("reRecordingStart 1") + 1),
+              (QStringList{"reRecordingEnd 0", "reTitleChanged C - Three", "reStopped 0"}));
+}
+
+TEST_F(TRadioStreamTest, ModeThreeSavesTheStreamFromNowAsOneFileWhenStopped)
+{
+    ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
+    PlayAndRecord(StreamURL(QStringLiteral("tone.mp3"), KThreeTracks), 0);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged A - One")));
+    QElapsedTimer recording;
+    recording.start();
+    TRadioStreamThread::SetRecordMode(3);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged B - Two")));
+    WaitUntil([] { return false; }, 500ms);
+    TRadioStreamThread::Stop();
+    const double seconds = recording.elapsed() / 1000.0;
+    const QStringList files = SavedFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QFileInfo(files[0]).fileName().contains(QRegularExpression(QStringLiteral(
+        "^Test FM @ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d\\.\\d\\d\\.\\d\\d - \\d\\d\\.\\d\\d\\.\\d\\d\\.mp3$"))))
+        << files[0].toStdString();
+    ExpectSavedTrack(files[0], seconds, 0.25);
+    EXPECT_EQ(ReadTag(files[0]).Artist, QString());
+    EXPECT_EQ(ReadTag(files[0]).Comment, QStringLiteral("Track saved by Lumetra"));
+}
+
+TEST_F(TRadioStreamTest, AReconnectionWhileRecordingKeepsTheTrackWholeAndDecodable)
+{
+    ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 5));
+    TRadioStreamThread::SetReconnectInterval(50ms);
+    // The first connection ends in the middle of a frame, 24100 bytes into the first track, after filling
+    // the network buffer that 32 kbit/s announce (20000 bytes).
+    ASSERT_TRUE(FServer->SetFaultRules(
+        {QJsonObject{{"prefix", "/stream/"}, {"params", QJsonObject{{"cut", 24100}}}, {"times", 1}}}));
+    PlayAndRecord(
+        StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:A%20-%20One&title=48000:B%20-%20Two&"
+                                                             "loop=0&name=Test%20FM&pace=none&br=32")),
+        2);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1")));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged B - Two")));
+    TRadioStreamThread::Stop();
+    const QString track = MusicFolder() + QStringLiteral("Test FM/A - One.mp3");
+    ASSERT_EQ(SavedFiles().first(), track);
+    ExpectSavedTrack(track,
+                     SourceSeconds(QStringLiteral("tone.mp3"), 0, 24100) +
+                         SourceSeconds(QStringLiteral("tone.mp3"), 0, 48000),
+                     2.01 * KMp3Frame);
+}
+
+TEST_F(TRadioStreamTest, AnAacStreamIsSavedAsAacFrameByFrame)
+{
+    ASSERT_TRUE(MakeStreamFile(QStringLiteral("tone.aac"), 4,
+                               {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+                                QStringLiteral("96k"), QStringLiteral("-f"), QStringLiteral("adts")}));
+    PlayAndRecord(
+        StreamURL(QStringLiteral("tone.aac"), QStringLiteral("metaint=8000&title=0:A%20-%20One&"
+                                                             "title=24000:B%20-%20Two&loop=0&name=AAC%20FM")),
+        2);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged B - Two")));
+    TRadioStreamThread::Stop();
+    const QString folder = MusicFolder() + QStringLiteral("AAC FM/");
+    ASSERT_EQ(SavedFiles(), (QStringList{folder + "A - One.aac", folder + "B - Two.aac"}));
+    ExpectSavedTrack(folder + "A - One.aac", SourceSeconds(QStringLiteral("tone.aac"), 0, 24000),
+                     1.01 * 1024 / 44100);
+    EXPECT_EQ(DecodeErrors(folder + "B - Two.aac"), QString());
+}
+
+TEST_F(TRadioStreamTest, TakesWholeFramesOutOfTheBufferAcrossConnections)
+{
+    TRadioStream::ClearBuffer();
+    const std::uint64_t start = TRadioStream::EndPosition();
+    const QByteArray junk(100, '\x55');
+    QByteArray stream = junk;
+    for (int i = 0; i < 5; ++i)
+        stream += Mp3Frame(i == 1);
+    TRadioStream::Write(stream.constData(), static_cast<int>(stream.size()));
+    // A cut past the middle of the third frame gives that frame to the first part.
+    const QByteArray first = TRadioStream::TakeBuffer(start + 100 + 417 + 418 + 300, CTYPE_STREAM_MP3);
+    EXPECT_EQ(first, Mp3Frame() + Mp3Frame(true) + Mp3Frame());
+    // A connection that never opened leaves nothing behind.
+    TRadioStream::BeginConnection();
+    TRadioStream::Write(junk.constData(), static_cast<int>(junk.size()));
+    TRadioStream::AbandonConnection();
+    TRadioStream::BeginConnection();
+    const QByteArray next = Mp3Frame().left(200) + Mp3Frame() + Mp3Frame();
+    TRadioStream::Write(next.constData(), static_cast<int>(next.size()));
+    // A cut before the middle of a frame leaves it to the second part; the broken frames where the
+    // connections meet are dropped.
+    const QByteArray second =
+        TRadioStream::TakeBuffer(TRadioStream::ConnectionPosition(200 + 100), CTYPE_STREAM_MP3);
+    EXPECT_EQ(second, Mp3Frame() + Mp3Frame());
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3),
+              Mp3Frame() + Mp3Frame());
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3), QByteArray());
+    // Other stream types are cut where asked.
+    TRadioStream::Write(junk.constData(), static_cast<int>(junk.size()));
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 30, CTYPE_STREAM_OGG), junk.left(70));
+}
+
+TEST_F(TRadioStreamTest, ABufferWithALimitKeepsItsNewerHalfWhenItGrowsPastIt)
+{
+    TRadioStream::ClearBuffer();
+    QByteArray bytes;
+    for (int i = 0; i < 1200; ++i)
+        bytes.append(static_cast<char>(i % 251));
+    TRadioStream::Write(bytes.constData(), 600, 1000);
+    TRadioStream::Write(bytes.constData() + 600, 600, 1000);
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG), bytes.right(500));
+}
+
+TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
+{
+    const QDateTime start(QDate(2026, 3, 7), QTime(9, 5, 4));
+    const QByteArray audio = Mp3Frame() + Mp3Frame();
+    const QString saved = TRadioStream::SaveFile(QStringLiteral("Radio: Best/FM."), "Artist - Song?", start,
+                                                 QStringLiteral(".mp3"), audio);
+    EXPECT_EQ(saved, MusicFolder() + QStringLiteral("Radio BestFM/Artist - Song.mp3"));
+    const TID3v1Tag tag = ReadTag(saved);
+    EXPECT_EQ(tag.Title, QStringLiteral("Song?"));
+    EXPECT_EQ(tag.Artist, QStringLiteral("Artist"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().left(audio.size()), audio);
+
+    EXPECT_EQ(TRadioStream::SaveFile(QStringLiteral("Radio: Best/FM."), "Artist - Song?", start,
+                                     QStringLiteral(".mp3"), audio),
+              MusicFolder() + QStringLiteral("Radio BestFM/Artist - Song (2).mp3"));
+
+    const QString plain = TRadioStream::SaveFile(QStringLiteral("Station"), "Just a title", start,
+                                                 QStringLiteral(".aac"), audio);
+    EXPECT_TRUE(QFileInfo(plain).fileName().startsWith(QStringLiteral("Station @ 07.03.2026 09.05.04 - ")))
+        << plain.toStdString();
+    EXPECT_TRUE(plain.endsWith(QStringLiteral(".aac")));
+    EXPECT_EQ(ReadTag(plain).Title, QString());
+    EXPECT_EQ(ReadTag(plain).Comment, QStringLiteral("Track saved by Lumetra"));
+
+    EXPECT_EQ(TRadioStream::SaveFile(QStringLiteral("Station"), "A - B", start, QStringLiteral(".mp3"), {}),
+              QString());
+    EXPECT_EQ(SavedFiles().size(), 3);
+}
+
+} // namespace
