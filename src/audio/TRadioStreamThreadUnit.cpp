@@ -59,9 +59,16 @@ QByteArray TRadioStreamThread::FMetaTitle;
 QDateTime TRadioStreamThread::FRecordStartTime;
 double TRadioStreamThread::FVolume = 0;
 TAudioHandle TRadioStreamThread::FVolumeEffect = 0;
-std::uint64_t TRadioStreamThread::FMetadataInterval = 0;
 
 namespace {
+
+// The full position whose low 32 bits are given, at or before the reference position.
+std::uint64_t WithLowBits(std::uint64_t Reference, std::uint32_t Low)
+{
+    constexpr std::uint64_t KHigh = ~std::uint64_t{0xFFFFFFFF};
+    const std::uint64_t position = (Reference & KHigh) | Low;
+    return position > Reference && (Reference & KHigh) != 0 ? position - (std::uint64_t{1} << 32) : position;
+}
 
 constexpr int KReconnectSeconds = 5;
 constexpr int KBufferedPercent = 75;
@@ -350,7 +357,6 @@ void TRadioStreamThread::StartPlayback(TAudioHandle Stream, bool IsReconnecting)
         FStationTitle = stationTitle;
     HandleTitleChange(ReadTrackTitle(engine, Stream), TRadioStream::ConnectionPosition(0));
     FTitleTickCount = TickCount();
-    FMetadataInterval = ReadMetadataInterval(engine, Stream);
     SetSyncs(Stream);
     FVolumeEffect = engine.AddVolumeEffect(Stream, 1);
     engine.SetEffectParameters(FVolumeEffect, {0, static_cast<float>(FVolume)});
@@ -392,24 +398,24 @@ void TRadioStreamThread::SetSyncs(TAudioHandle Stream)
     TAudioEngine& engine = GetAudioEngine();
     // Sync procedures run on the engine's sync thread: they read what belongs to the moment of the event
     // and queue the rest on the user-interface thread.
-    const std::uint64_t interval = FMetadataInterval;
-    const TSyncProc titleChanged = [interval](TAudioHandle, TAudioHandle Channel, std::uint32_t) {
-        TAudioEngine& syncEngine = GetAudioEngine();
-        // The sync carries no position. A changed text stands at a metadata block boundary, and the
-        // decoder reaches it there and reads on by a few KB at most before this runs: the change is at
-        // the last boundary before the decoder's position.
-        std::uint64_t position = syncEngine.GetFilePosition(Channel, TFilePosition::Current);
-        if (interval > 0 && position != AudioPositionError)
-            position -= position % interval;
-        const QByteArray title = ReadTrackTitle(syncEngine, Channel);
-        PostToMainThread([Channel, title, position] {
-            if (Channel == FChannel)
-                HandleTitleChange(title, TRadioStream::ConnectionPosition(position));
-        });
+    // An ICY title change carries the low 32 bits of the audio position of its metadata block, which
+    // the decoder has just reached; other title changes happen at the decoder's position.
+    const auto titleChanged = [](TSyncKind Kind) {
+        return [Kind](TAudioHandle, TAudioHandle Channel, std::uint32_t Data) {
+            TAudioEngine& syncEngine = GetAudioEngine();
+            std::uint64_t position = syncEngine.GetFilePosition(Channel, TFilePosition::Current);
+            if (Kind == TSyncKind::Meta && position != AudioPositionError)
+                position = WithLowBits(position, Data);
+            const QByteArray title = ReadTrackTitle(syncEngine, Channel);
+            PostToMainThread([Channel, title, position] {
+                if (Channel == FChannel)
+                    HandleTitleChange(title, TRadioStream::ConnectionPosition(position));
+            });
+        };
     };
     for (const TSyncKind kind :
          {TSyncKind::Meta, TSyncKind::OggChange, TSyncKind::WmaChange, TSyncKind::WmaMeta})
-        engine.SetSync(Stream, kind, titleChanged);
+        engine.SetSync(Stream, kind, titleChanged(kind));
     engine.SetSync(Stream, TSyncKind::End, [](TAudioHandle, TAudioHandle Channel, std::uint32_t) {
         PostToMainThread([Channel] { StreamEnded(Channel); });
     });

@@ -127,5 +127,4 @@ private:
     static QDateTime FRecordStartTime;
     static double FVolume;
     static TAudioHandle FVolumeEffect;
-    static std::uint64_t FMetadataInterval;
 };

@@ -116,16 +116,3 @@ QString ReadStationTitle(const TAudioEngine& Engine, TAudioHandle Channel)
         return QString::fromUtf8(FindTagValue(SplitTagItems(*wma), "title", '=').value_or(QByteArray()));
     return {};
 }
-
-std::uint64_t ReadMetadataInterval(const TAudioEngine& Engine, TAudioHandle Channel)
-{
-    std::optional<QByteArray> headers = Engine.GetTags(Channel, TTagKind::Icy);
-    if (!headers)
-        headers = Engine.GetTags(Channel, TTagKind::Http);
-    if (!headers)
-        return 0;
-    return FindTagValue(SplitTagItems(*headers), "icy-metaint", ':')
-        .value_or(QByteArray())
-        .trimmed()
-        .toULongLong();
-}

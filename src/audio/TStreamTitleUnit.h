@@ -34,5 +34,3 @@ std::optional<QByteArray> FindTagValue(const QList<QByteArray>& Items, const QBy
 QByteArray ReadTrackTitle(const TAudioEngine& Engine, TAudioHandle Channel);
 // "icy-name" of the ICY or else HTTP headers, else the ASF "title"; empty when none.
 QString ReadStationTitle(const TAudioEngine& Engine, TAudioHandle Channel);
-// The ICY metadata interval of a channel's reply headers; 0 without metadata.
-std::uint64_t ReadMetadataInterval(const TAudioEngine& Engine, TAudioHandle Channel);

@@ -97,8 +97,9 @@ TEST_F(TRadioStreamTest, ModeTwoSavesEveryFinishedTrackBetweenItsTitleChanges)
     EXPECT_EQ(tag.Artist, QStringLiteral("B"));
     EXPECT_EQ(tag.Title, QStringLiteral("Two"));
     EXPECT_EQ(tag.Comment, QStringLiteral("Track saved by Lumetra"));
-    EXPECT_EQ(StreamEvents().mid(StreamEvents().indexOf("rePlaying 0") + 1, 2),
-              (QStringList{"reRecordingStart 2", "reTitleChanged A - One"}));
+    // The stream's first title is known before it plays.
+    EXPECT_EQ(StreamEvents().mid(StreamEvents().indexOf("rePlaying 0") - 1, 4),
+              (QStringList{"reTitleChanged A - One", "rePlaying 0", "reRecordingStart 2", "reTitleChanged B - Two"}));
     EXPECT_EQ(StreamEvents().mid(StreamEvents().size() - 2),
               (QStringList{"reRecordingEnd 0", "reStopped 0"}));
 }
@@ -132,6 +133,9 @@ TEST_F(TRadioStreamTest, ModeThreeSavesTheStreamFromNowAsOneFileWhenStopped)
     ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
     PlayAndRecord(StreamURL(QStringLiteral("tone.mp3"), KThreeTracks), 0);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged A - One")));
+    // Recording "from now" counts from the decoder's position, which runs ahead of the sound by the
+    // output queue; once playback is steady that lead is the same at the start and at the stop.
+    WaitUntil([] { return false; }, 500ms);
     QElapsedTimer recording;
     recording.start();
     TRadioStreamThread::SetRecordMode(3);

@@ -32,7 +32,7 @@ enum class TTagKind : std::uint32_t
     Ogg = 2,     // Vorbis comments "NAME=value"
     Http = 3,    // reply header lines of an HTTP reply
     Icy = 4,     // reply header lines of an "ICY 200 OK" reply
-    Meta = 5,    // the last ICY metadata text the decoder has reached
+    Meta = 5,    // the last ICY metadata text the decoder has reached (before that, the first received)
     Wma = 8,     // ASF header values "name=value"
     WmaMeta = 11 // reserved; never present yet
 };
@@ -40,7 +40,7 @@ enum class TTagKind : std::uint32_t
 enum class TSyncKind : std::uint32_t
 {
     End = 2,   // the channel played its last sample
-    Meta = 4,  // the decoder reached a changed ICY metadata text
+    Meta = 4,  // the decoder reached a changed ICY metadata text; data: the low 32 bits of its audio byte position
     Stall = 6, // data 0: a URL stream ran dry; data 1: it plays again
     OggChange = 12,
     WmaChange = 0x10100, // reserved; never fired yet

@@ -60,7 +60,9 @@ std::shared_ptr<TChannel> TChannel::OpenUrl(TAudioHandle Handle, TSyncDispatcher
     TNetworkStream* network = Network.get();
     channel->FNetwork = std::move(Network);
     network->SetMetadataProc(
-        [self = channel.get()](const std::string& text) { self->MetadataReached(text); });
+        [self = channel.get()](const std::string& text, std::uint64_t position) {
+            self->MetadataReached(text, position);
+        });
     auto decoder = TDecoder::OpenStream(
         [network](std::uint8_t* buffer, int size) { return network->Read(buffer, size); },
         GuessInputFormat(network->ContentType(), network->FirstBytes()));
@@ -84,6 +86,12 @@ void TChannel::Start(std::unique_ptr<TDecoder> Decoder)
 
 void TChannel::DecodeLoop()
 {
+    // Decoding starts with the first play: until then the stream only downloads, so every sync set
+    // before playing sees every event of the decoded audio.
+    {
+        std::unique_lock lock(FResumeLock);
+        FResume.wait(lock, [&] { return FFreed || FDecodeStarted; });
+    }
     std::vector<float> block;
     while (!FFreed) {
         std::uint64_t generation = 0;
@@ -116,13 +124,13 @@ void TChannel::DecodeLoop()
     }
 }
 
-void TChannel::MetadataReached(const std::string& Text)
+void TChannel::MetadataReached(const std::string& Text, std::uint64_t Position)
 {
     {
         std::lock_guard lock(FTagLock);
         FMetaText = Text;
     }
-    FireSyncs(TSyncKind::Meta, 0);
+    FireSyncs(TSyncKind::Meta, static_cast<std::uint32_t>(Position));
 }
 
 void TChannel::FireSyncs(TSyncKind Kind, std::uint32_t Data)
@@ -163,6 +171,10 @@ std::optional<std::string> TChannel::Tags(TTagKind Kind) const
         }
         return std::nullopt;
     case TTagKind::Meta:
+        // Before the decoder reached a block, the stream's first received text: the title it starts with.
+        if (!FMetaText && FNetwork) {
+            return FNetwork->FirstPendingMetadata();
+        }
         return FMetaText;
     case TTagKind::Ogg:
         if ((FChannelType == TChannelType::Ogg || FChannelType == TChannelType::Opus) && !FComments.empty()) {
@@ -268,7 +280,11 @@ void TChannel::SetPlaying(bool Playing)
     FPlaying = Playing;
     if (!Playing) {
         FStalled = false;
+        return;
     }
+    std::lock_guard lock(FResumeLock);
+    FDecodeStarted = true;
+    FResume.notify_all();
 }
 
 TChannelActivity TChannel::Activity() const

@@ -86,7 +86,7 @@ private:
     TChannel(TAudioHandle Handle, TSyncDispatcher& Syncs);
     void Start(std::unique_ptr<TDecoder> Decoder);
     void DecodeLoop();
-    void MetadataReached(const std::string& Text);
+    void MetadataReached(const std::string& Text, std::uint64_t Position);
     void FireSyncs(TSyncKind Kind, std::uint32_t Data);
     void UpdateVolume(); // with FEffectLock held
 
@@ -110,9 +110,11 @@ private:
     std::atomic<std::uint64_t> FFileReadPosition{0};
     std::atomic<int> FSourceRate{0};
     std::atomic<int> FSourceChannels{0};
-    // Wakes a decoder thread that reached the end of its data, for a seek or for Free.
+    // Wakes a decoder thread that waits for the first play, or that reached the end of its data, for a
+    // seek or for Free.
     std::mutex FResumeLock;
     std::condition_variable FResume;
+    bool FDecodeStarted = false; // guarded by FResumeLock
 
     // Guarded by FTagLock.
     mutable std::mutex FTagLock;

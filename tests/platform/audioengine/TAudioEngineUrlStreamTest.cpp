@@ -130,7 +130,14 @@ TEST_F(TAudioEngineUrlStreamTest, TitleChangesWhenTheDecoderReachesItsBlock)
         Open("/stream/tone.mp3?metaint=8000&title=0:First&title=20000:Second&pace=none&loop=0");
     ASSERT_NE(stream, 0u);
     TSyncLog syncs(FEngine, stream);
-    EXPECT_FALSE(FEngine.GetTags(stream, TTagKind::Meta));
+    // Nothing is decoded before the first play: once the first block is in, the title is the first one
+    // received, and no sync set before playing misses a change.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (FEngine.GetFilePosition(stream, TFilePosition::Download) < 24000 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(FEngine.GetTags(stream, TTagKind::Meta), QByteArray("StreamTitle='First';"));
+    EXPECT_LT(FEngine.GetFilePosition(stream, TFilePosition::Current), 8000u); // only what opening probed
     ASSERT_TRUE(FEngine.Play(stream, false));
     const auto titles = syncs.WaitFor(TSyncKind::Meta, 2, 5s);
     ASSERT_EQ(titles.size(), 2u);

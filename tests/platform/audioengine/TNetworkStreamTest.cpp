@@ -66,8 +66,9 @@ TEST_F(TNetworkStreamTest, StripsMetadataAndReachesEachTitleAtItsAudioPosition)
                              downloaded.append(data, length);
                          });
     std::vector<std::pair<std::string, std::uint64_t>> titles;
-    stream->SetMetadataProc([&](const std::string& text) {
-        titles.emplace_back(text, stream->Position(TFilePosition::Current));
+    stream->SetMetadataProc([&](const std::string& text, std::uint64_t position) {
+        EXPECT_EQ(position, stream->Position(TFilePosition::Current));
+        titles.emplace_back(text, position);
     });
     ASSERT_TRUE(stream->Connect());
     EXPECT_TRUE(stream->IsIcyReply());

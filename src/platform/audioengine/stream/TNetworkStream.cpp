@@ -274,6 +274,15 @@ void TNetworkStream::QueueMetadata(std::string Text)
     }
 }
 
+std::optional<std::string> TNetworkStream::FirstPendingMetadata() const
+{
+    std::lock_guard lock(FLock);
+    if (FPendingMetadata.empty()) {
+        return std::nullopt;
+    }
+    return FPendingMetadata.front().FText;
+}
+
 void TNetworkStream::SetMetadataProc(TMetadataProc Metadata)
 {
     FMetadata = std::move(Metadata);
@@ -312,10 +321,11 @@ int TNetworkStream::Read(std::uint8_t* Buffer, int Size)
             break;
         }
         const std::string text = std::move(FPendingMetadata.front().FText);
+        const std::uint64_t position = FPendingMetadata.front().FPosition;
         FPendingMetadata.pop_front();
         lock.unlock();
         if (FMetadata) {
-            FMetadata(text);
+            FMetadata(text, position);
         }
         lock.lock();
     }

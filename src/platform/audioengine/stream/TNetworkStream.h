@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,8 +45,9 @@ public:
         std::string FAgent;
         int FTimeoutMilliseconds = 5000;
     };
-    // Runs on the reader's thread, inside Read.
-    using TMetadataProc = std::function<void(const std::string& Text)>;
+    // Runs on the reader's thread, inside Read, when it reaches the audio byte (counted from the start of
+    // the stream, metadata excluded) at which the metadata block stood.
+    using TMetadataProc = std::function<void(const std::string& Text, std::uint64_t Position)>;
 
     TNetworkStream(std::string Url, TSettings Settings, TDownloadProc Download);
     ~TNetworkStream();
@@ -69,6 +71,8 @@ public:
     // Abort.
     int Read(std::uint8_t* Buffer, int Size);
     std::uint64_t Position(TFilePosition Mode) const;
+    // The text of the earliest metadata block received that the reader has not reached yet.
+    std::optional<std::string> FirstPendingMetadata() const;
     // Ends the connection and wakes a blocked reader for good.
     void Abort();
     // Abort, then waits for the network thread to end.
