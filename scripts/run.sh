@@ -27,6 +27,11 @@ host="127.0.0.1:$(cat "$port_file")"
 export KOLVENA_CATALOGUE_HOST="$host" KOLVENA_STREAM_HOST="$host" KOLVENA_UPDATE_HOST="$host" KOLVENA_WEB_HOST="$host"
 
 "$bin/kolvena" -install
+if [ -z "${KOLVENA_AUDIO_OUTPUT:-}" ] && [ ! -d /dev/snd ] && [ -z "${PULSE_SERVER:-}" ] && \
+   [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pipewire-0" ]; then
+  echo "No sound device found: playing to the silent output (KOLVENA_AUDIO_OUTPUT=null)."
+  export KOLVENA_AUDIO_OUTPUT=null
+fi
 echo "Demo server on http://$host (catalogue, playlists, streams). While the player runs, try:"
 echo "  KOLVENA_STREAM_HOST=$host $bin/kolvena-cli stations --title radio"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -125,7 +125,9 @@ int RunKolvena(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvena"));
     QApplication::setQuitOnLastWindowClosed(false);
-    TCrashReporter::SetShowHook(
-        [](const QString& caption, const QString& text) { QMessageBox::critical(nullptr, caption, text); });
+    TCrashReporter::SetShowHook([](const QString& caption, const QString& text) {
+        qCCritical(lcStartup).noquote() << caption + ":" << text; // also for a terminal or a log
+        QMessageBox::critical(nullptr, caption, text);
+    });
     return TCrashReporter::RunGuarded(&RunOrdinaryStart);
 }

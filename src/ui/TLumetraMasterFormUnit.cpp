@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include "audio/TAudioEngineUnit.h"
 #include "core/LumetraMessages.h"
 #include "localization/LumetraLocalizationUnit.h"
 
@@ -14,6 +15,11 @@ const char* const KLocalisedResourceStrings[] = {
 };
 
 } // namespace
+
+TLumetraMasterForm::~TLumetraMasterForm()
+{
+    FinalizeAudioEngine();
+}
 
 TLumetraMasterForm::TLumetraMasterForm(QWidget* parent) : QWidget(parent)
 {
@@ -29,6 +35,9 @@ TLumetraMasterForm::TLumetraMasterForm(QWidget* parent) : QWidget(parent)
 
 void TLumetraMasterForm::FormCreate()
 {
+    // An output that cannot be opened raises "Can't initialize device": the start ends with the
+    // crash reporter's message.
+    InitializeAudioEngine();
     TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
     HandleMessage(message);
 }

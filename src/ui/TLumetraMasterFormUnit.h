@@ -6,13 +6,16 @@
 
 #include "ui/LumetraUiUtils.h"
 
-// The hidden first form: it holds what every window shares (the texts of the standard dialogs and
-// edit menus) and closing it ends the message loop.
+// The hidden first form: it starts and frees the audio engine, holds what every window shares (the
+// texts of the standard dialogs and edit menus), and closing it ends the message loop.
 class TLumetraMasterForm : public QWidget, public IMessageHandler
 {
     Q_OBJECT
 public:
+    // Starts the audio engine; raises when it cannot.
     explicit TLumetraMasterForm(QWidget* parent = nullptr);
+    // Frees the audio engine.
+    ~TLumetraMasterForm() override;
 
     void HandleMessage(TMessage& message) override;
 

@@ -143,6 +143,19 @@ TEST(KolvenaStartup, MissingRequiredFileEndsTheStartWithoutWindows)
     EXPECT_FALSE(start.Log().contains(KWindowCreated));
 }
 
+// An audio output that cannot be opened ends the start with the engine's message, through the crash
+// reporter, before any window is shown.
+TEST(KolvenaStartup, AudioOutputThatCannotOpenEndsTheStart)
+{
+    TScopedUserEnvironment environment;
+    CreateRequiredDataFiles();
+    qputenv("KOLVENA_AUDIO_OUTPUT", "file:/nonexistent/folder/out.pcm");
+    TKolvenaProcess start({});
+    qputenv("KOLVENA_AUDIO_OUTPUT", "null");
+    EXPECT_TRUE(start.WaitForLog("Can't initialize device")) << start.Log().toStdString();
+    EXPECT_FALSE(start.Log().contains(KWindowCreated));
+}
+
 // The installer start makes the user's lists from the templates only where the user has none, and
 // always removes the templates.
 TEST(KolvenaStartup, InstallNeverOverwritesTheUsersFiles)
