@@ -27,3 +27,10 @@ void FinalizeAudioEngine()
 {
     GetAudioEngine().Free();
 }
+
+void SetVolumeEffectLevel(TAudioHandle Effect, double Volume)
+{
+    TVolumeParameters parameters = GetAudioEngine().GetEffectParameters(Effect).value_or(TVolumeParameters{});
+    parameters.FVolume = static_cast<float>(Volume);
+    GetAudioEngine().SetEffectParameters(Effect, parameters);
+}

@@ -14,3 +14,6 @@ void InitializeAudioEngine();
 
 // Frees every stream and closes the output; the playback classes must be stopped first.
 void FinalizeAudioEngine();
+
+// Sets the level of a volume effect (1.0 unchanged, above 1.0 amplified).
+void SetVolumeEffectLevel(TAudioHandle Effect, double Volume);

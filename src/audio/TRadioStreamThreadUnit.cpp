@@ -635,10 +635,6 @@ void TRadioStreamThread::SetVolume(double Volume)
     if (Volume == FVolume)
         return;
     FVolume = Volume;
-    if (FChannel == 0)
-        return;
-    TVolumeParameters parameters =
-        GetAudioEngine().GetEffectParameters(FVolumeEffect).value_or(TVolumeParameters{});
-    parameters.FVolume = static_cast<float>(Volume);
-    GetAudioEngine().SetEffectParameters(FVolumeEffect, parameters);
+    if (FChannel != 0)
+        SetVolumeEffectLevel(FVolumeEffect, Volume);
 }

@@ -68,45 +68,11 @@ std::optional<TPlayOptions> ParseOptions(const QStringList& arguments)
     return valid ? std::optional(options) : std::nullopt;
 }
 
-const char* const KStreamEventNames[] = {"reQueryPlay",       "reStopped",        "reConnectionStart",
-                                         "reConnectionEnd",   "reError",          "reBuffering",
-                                         "reTitleChanged",    "reRecordingStart", "reRecordingEnd",
-                                         "rePlaying",         "reLinkState",      "reReconnectCountdown",
-                                         "reReconnectAttempt"};
-const char* const KErrorNames[] = {"seNoInternet", "seStationUnavailable", "seBitrateUnavailable",
-                                   "seReconnectionFailed", "seConnectionLost"};
-const char* const KFileEventNames[] = {"fePlaying", "feStopped", "feFinished"};
-
 std::atomic<bool> GInterrupted{false};
 
 extern "C" void OnInterrupt(int)
 {
     GInterrupted = true;
-}
-
-QString DescribeStreamEvent(const TMessage& message)
-{
-    const QString name = QLatin1String(KStreamEventNames[message.WParam]);
-    switch (message.WParam) {
-    case reQueryPlay: {
-        const TPlayQueryRecord record = GetPlayQueryRecord(message);
-        const char* kind = record.IDType == pqStationEncodedID ? "pqStationEncodedID" : "pqStreamURL";
-        return name + QLatin1Char(' ') + QLatin1String(kind) + QLatin1Char(' ') +
-               QString::fromUtf8(record.StringID);
-    }
-    case reTitleChanged:
-        return name + QLatin1Char(' ') + QString::fromUtf8(GetMessageAnsiString(message));
-    case reError:
-        return name + QLatin1Char(' ') + QLatin1String(KErrorNames[GetMessageInteger(message)]);
-    default:
-        return name + QLatin1Char(' ') + QString::number(GetMessageInteger(message));
-    }
-}
-
-QString DescribeFileEvent(const TMessage& message)
-{
-    const QString name = QLatin1String(KFileEventNames[message.WParam]);
-    return message.WParam == fePlaying ? name + QLatin1Char(' ') + GetMessageString(message) : name;
 }
 
 // One play request on the main thread's event loop.
@@ -156,10 +122,10 @@ private:
     void Receive(TMessage& message)
     {
         if (message.Msg == WM_RADIO_STREAM_EVENT) {
-            Print(DescribeStreamEvent(message));
+            Print(DescribeEventMessage(message));
             ReactToStreamEvent(message);
         } else if (message.Msg == WM_AUDIO_FILE_EVENT) {
-            Print(DescribeFileEvent(message));
+            Print(DescribeEventMessage(message));
             if (message.WParam == feFinished)
                 Finish();
         }

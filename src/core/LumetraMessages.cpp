@@ -1,5 +1,44 @@
 #include "core/LumetraMessages.h"
 
+#include <iterator>
+
+namespace {
+
+const char* const KStreamEventNames[] = {"reQueryPlay",       "reStopped",        "reConnectionStart",
+                                         "reConnectionEnd",   "reError",          "reBuffering",
+                                         "reTitleChanged",    "reRecordingStart", "reRecordingEnd",
+                                         "rePlaying",         "reLinkState",      "reReconnectCountdown",
+                                         "reReconnectAttempt"};
+const char* const KErrorNames[] = {"seNoInternet", "seStationUnavailable", "seBitrateUnavailable",
+                                   "seReconnectionFailed", "seConnectionLost"};
+const char* const KFileEventNames[] = {"fePlaying", "feStopped", "feFinished"};
+
+template <std::size_t N>
+QString NameOf(const char* const (&names)[N], std::uintmax_t index)
+{
+    return index < N ? QString::fromLatin1(names[index]) : QStringLiteral("unknown(%1)").arg(index);
+}
+
+QString DescribeStreamEvent(const TMessage& message)
+{
+    const QString name = NameOf(KStreamEventNames, message.WParam);
+    switch (message.WParam) {
+    case reQueryPlay: {
+        const TPlayQueryRecord record = GetPlayQueryRecord(message);
+        const char* kind = record.IDType == pqStationEncodedID ? " pqStationEncodedID " : " pqStreamURL ";
+        return name + QLatin1String(kind) + QString::fromUtf8(record.StringID);
+    }
+    case reTitleChanged:
+        return name + QLatin1Char(' ') + QString::fromUtf8(GetMessageAnsiString(message));
+    case reError:
+        return name + QLatin1Char(' ') + NameOf(KErrorNames, static_cast<std::uintmax_t>(GetMessageInteger(message)));
+    default:
+        return name + QLatin1Char(' ') + QString::number(GetMessageInteger(message));
+    }
+}
+
+} // namespace
+
 TPlayQueryRecord MakePlayQueryRecord(TPlayQueryStringIDType idType, const QByteArray& stringID)
 {
     return {idType, stringID};
@@ -48,4 +87,12 @@ QString GetRadioStreamErrorTextKey(TRadioStreamErrorType error)
         return QStringLiteral("Radio_ConnectionLost_Text");
     }
     return {};
+}
+
+QString DescribeEventMessage(const TMessage& message)
+{
+    if (message.Msg == WM_RADIO_STREAM_EVENT)
+        return DescribeStreamEvent(message);
+    const QString name = NameOf(KFileEventNames, message.WParam);
+    return message.WParam == fePlaying ? name + QLatin1Char(' ') + GetMessageString(message) : name;
 }

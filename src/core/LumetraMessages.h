@@ -73,3 +73,8 @@ void* GetMessagePointer(const TMessage& message);
 
 // The localization key of a playback error's text.
 QString GetRadioStreamErrorTextKey(TRadioStreamErrorType error);
+
+// A playback or file event as one line of text: its name and argument ("reTitleChanged Artist - Title",
+// "reError seNoInternet", "reQueryPlay pqStreamURL http://...", "fePlaying /path"); for logs and the
+// windowless front end. Call while the handler runs (pointers in lParam are read).
+QString DescribeEventMessage(const TMessage& message);

@@ -17,15 +17,6 @@
 
 namespace {
 
-const char* const KStreamEventNames[] = {"reQueryPlay",       "reStopped",        "reConnectionStart",
-                                         "reConnectionEnd",   "reError",          "reBuffering",
-                                         "reTitleChanged",    "reRecordingStart", "reRecordingEnd",
-                                         "rePlaying",         "reLinkState",      "reReconnectCountdown",
-                                         "reReconnectAttempt"};
-const char* const KErrorNames[] = {"seNoInternet", "seStationUnavailable", "seBitrateUnavailable",
-                                   "seReconnectionFailed", "seConnectionLost"};
-const char* const KFileEventNames[] = {"fePlaying", "feStopped", "feFinished"};
-
 QString RunTool(const QString& Program, const QStringList& Arguments)
 {
     QProcess process;
@@ -40,25 +31,7 @@ QString RunTool(const QString& Program, const QStringList& Arguments)
 
 QString DescribeEvent(const TMessage& Message)
 {
-    if (Message.Msg == WM_AUDIO_FILE_EVENT) {
-        const QString name = QLatin1String(KFileEventNames[Message.WParam]);
-        return Message.WParam == fePlaying ? name + QLatin1Char(' ') + GetMessageString(Message) : name;
-    }
-    const QString name = QLatin1String(KStreamEventNames[Message.WParam]);
-    switch (Message.WParam) {
-    case reQueryPlay: {
-        const TPlayQueryRecord record = GetPlayQueryRecord(Message);
-        return name +
-               (record.IDType == pqStationEncodedID ? QStringLiteral(" id ") : QStringLiteral(" url ")) +
-               QString::fromUtf8(record.StringID);
-    }
-    case reTitleChanged:
-        return name + QLatin1Char(' ') + QString::fromUtf8(GetMessageAnsiString(Message));
-    case reError:
-        return name + QLatin1Char(' ') + QLatin1String(KErrorNames[GetMessageInteger(Message)]);
-    default:
-        return name + QLatin1Char(' ') + QString::number(GetMessageInteger(Message));
-    }
+    return DescribeEventMessage(Message);
 }
 
 void TAudioTestFixture::SetUp()

@@ -64,7 +64,7 @@ TEST_F(TRadioStreamThreadTest, PlaysAStationThroughItsPlaylistWithEventsInOrder)
     TRadioStreamThread::PlayID(Id(10), QStringLiteral("128"));
     ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
     EXPECT_EQ(StreamEvents(),
-              (QStringList{QStringLiteral("reQueryPlay id ") + Id(10), "reConnectionStart 0",
+              (QStringList{QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(10), "reConnectionStart 0",
                            "reConnectionEnd 0", "reBuffering", "reTitleChanged A - One", "rePlaying 0"}));
     EXPECT_EQ(TRadioStreamThread::StationTitle(), QStringLiteral("Ten FM"));
     EXPECT_EQ(TRadioStreamThread::MetaTitle(), QByteArray("A - One"));
@@ -119,7 +119,7 @@ TEST_F(TRadioStreamThreadTest, FailedPlaysEndWithTheirReason)
         TRadioStreamThread::PlayID(Id(id), c.Bitrate);
         ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
         EXPECT_EQ(StreamEvents(),
-                  (QStringList{QStringLiteral("reQueryPlay id ") + Id(id), "reConnectionStart 0",
+                  (QStringList{QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(id), "reConnectionStart 0",
                                "reConnectionEnd 0", QStringLiteral("reError ") + c.Error, "reStopped 0"}));
     }
 }
@@ -135,7 +135,7 @@ TEST_F(TRadioStreamThreadTest, FailsWithoutInternetAndWithABrokenPlaylistOrAddre
     TRadioStreamThread::Play(FServer->URL(QStringLiteral("/stream/missing.mp3")), false);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
     EXPECT_EQ(StreamEvents(),
-              (QStringList{QStringLiteral("reQueryPlay url ") + FServer->URL("/stream/missing.mp3"),
+              (QStringList{QStringLiteral("reQueryPlay pqStreamURL ") + FServer->URL("/stream/missing.mp3"),
                            "reConnectionStart 0", "reConnectionEnd 0", "reError seStationUnavailable",
                            "reStopped 0"}));
 
@@ -161,7 +161,7 @@ TEST_F(TRadioStreamThreadTest, SameStationAndBitrateDoesNothingAnotherBitrateRec
     ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying"), 2));
     EXPECT_EQ(
         EventsAfter(before).mid(0, 3),
-        (QStringList{"reStopped 0", QStringLiteral("reQueryPlay id ") + Id(40), "reConnectionStart 0"}));
+        (QStringList{"reStopped 0", QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(40), "reConnectionStart 0"}));
     EXPECT_EQ(StreamRequests(), (QStringList{QStringLiteral("high"), QStringLiteral("low")}));
 }
 
@@ -173,12 +173,12 @@ TEST_F(TRadioStreamThreadTest, ANewRequestWhileConnectingIsShownAtOnceAndPlayedA
     TRadioStreamThread::PlayID(Id(50), QStringLiteral("128"));
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reConnectionStart")));
     TRadioStreamThread::PlayID(Id(51), QStringLiteral("128"));
-    EXPECT_EQ(StreamEvents().last(), QStringLiteral("reQueryPlay id ") + Id(51));
+    EXPECT_EQ(StreamEvents().last(), QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(51));
     ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
     EXPECT_EQ(StreamEvents(),
-              (QStringList{QStringLiteral("reQueryPlay id ") + Id(50), "reConnectionStart 0",
-                           QStringLiteral("reQueryPlay id ") + Id(51), "reConnectionEnd 1", "reStopped 0",
-                           QStringLiteral("reQueryPlay id ") + Id(51), "reConnectionStart 0",
+              (QStringList{QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(50), "reConnectionStart 0",
+                           QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(51), "reConnectionEnd 1", "reStopped 0",
+                           QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(51), "reConnectionStart 0",
                            "reConnectionEnd 0", "reBuffering", "reTitleChanged A - One", "rePlaying 0"}));
     EXPECT_EQ(StreamRequests().last(), QStringLiteral("second"));
 }
@@ -220,9 +220,9 @@ TEST_F(TRadioStreamThreadTest, ANewRequestWhileBufferingStopsTheOldStreamFirst)
     TRadioStreamThread::Play(second, false);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
     const QStringList events = StreamEvents();
-    EXPECT_EQ(events.mid(events.indexOf(QStringLiteral("reQueryPlay url ") + second)),
-              (QStringList{QStringLiteral("reQueryPlay url ") + second, "reStopped 0",
-                           QStringLiteral("reQueryPlay url ") + second, "reConnectionStart 0",
+    EXPECT_EQ(events.mid(events.indexOf(QStringLiteral("reQueryPlay pqStreamURL ") + second)),
+              (QStringList{QStringLiteral("reQueryPlay pqStreamURL ") + second, "reStopped 0",
+                           QStringLiteral("reQueryPlay pqStreamURL ") + second, "reConnectionStart 0",
                            "reConnectionEnd 0", "reBuffering", "rePlaying 0"}));
     EXPECT_EQ(StreamRequests().last(), QStringLiteral("second"));
 }
