@@ -18,7 +18,7 @@ TAudioEngine& GetAudioEngine()
 
 void InitializeAudioEngine()
 {
-    if (!GetAudioEngine().Init(AudioOutputSpecificationFromEnvironment()))
+    if (!GetAudioEngine().Init(AudioOutputNameFromEnvironment()))
         throw std::runtime_error("Can't initialize device");
     GetAudioEngine().SetNetworkTimeout(KNetworkTimeoutMilliseconds);
 }

@@ -22,13 +22,13 @@ TAudioEngine::~TAudioEngine()
     Free();
 }
 
-bool TAudioEngine::Init(const std::string& OutputSpecification)
+bool TAudioEngine::Init(const std::string& OutputName)
 {
     std::lock_guard lock(FLock);
     if (FMixer) {
         return false;
     }
-    auto output = CreateAudioOutput(OutputSpecification);
+    auto output = CreateAudioOutput(OutputName);
     if (!output || !output->Open()) {
         return false;
     }

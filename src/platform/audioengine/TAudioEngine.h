@@ -43,9 +43,9 @@ public:
     TAudioEngine(const TAudioEngine&) = delete;
     TAudioEngine& operator=(const TAudioEngine&) = delete;
 
-    // Opens the output named by the specification (see CreateAudioOutput): false when it is unknown or
+    // Opens the output of this name (see CreateAudioOutput): false when it is unknown or
     // cannot be opened, or when the engine is already initialised.
-    bool Init(const std::string& OutputSpecification);
+    bool Init(const std::string& OutputName);
     // Frees every stream and closes the output.
     void Free();
     bool IsInitialized() const;

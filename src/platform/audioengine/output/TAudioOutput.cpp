@@ -6,22 +6,22 @@
 #include "platform/audioengine/output/TNullOutput.h"
 #include "platform/audioengine/output/TPortAudioOutput.h"
 
-std::unique_ptr<TAudioOutput> CreateAudioOutput(const std::string& Specification)
+std::unique_ptr<TAudioOutput> CreateAudioOutput(const std::string& Name)
 {
     static const std::string filePrefix = "file:";
-    if (Specification == "null") {
+    if (Name == "null") {
         return std::make_unique<TNullOutput>();
     }
-    if (Specification == "default") {
+    if (Name == "default") {
         return std::make_unique<TPortAudioOutput>();
     }
-    if (Specification.starts_with(filePrefix) && Specification.size() > filePrefix.size()) {
-        return std::make_unique<TFileOutput>(Specification.substr(filePrefix.size()));
+    if (Name.starts_with(filePrefix) && Name.size() > filePrefix.size()) {
+        return std::make_unique<TFileOutput>(Name.substr(filePrefix.size()));
     }
     return nullptr;
 }
 
-std::string AudioOutputSpecificationFromEnvironment()
+std::string AudioOutputNameFromEnvironment()
 {
     const char* value = std::getenv("KOLVENA_AUDIO_OUTPUT");
     return value && *value ? std::string(value) : std::string("default");

@@ -24,10 +24,10 @@ public:
     virtual void Pause() = 0;
 };
 
-// Output named by a specification: "null" (silent, clock-paced), "file:PATH" (raw 16-bit little-endian
+// The output of a name: "null" (silent, clock-paced), "file:PATH" (raw 16-bit little-endian
 // PCM written to PATH as it is played, clock-paced), "default" (the system's sound device). Returns
 // nothing for an unknown name.
-std::unique_ptr<TAudioOutput> CreateAudioOutput(const std::string& Specification);
+std::unique_ptr<TAudioOutput> CreateAudioOutput(const std::string& Name);
 
-// The specification given by KOLVENA_AUDIO_OUTPUT, "default" when it is unset or empty.
-std::string AudioOutputSpecificationFromEnvironment();
+// The output name given by KOLVENA_AUDIO_OUTPUT, "default" when it is unset or empty.
+std::string AudioOutputNameFromEnvironment();
