@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Measures `kolvena-cli play` against a loopback Icecast 2 server, beside `ffmpeg -f null`.
+
+    measure_play.py --cli BUILD/bin/kolvena-cli [--seconds 60] [--runs 3]
+
+Starts icecast2 on 127.0.0.1 with its own configuration in a temporary folder, feeds it a 128 kbps MP3
+with ffmpeg in real time, and for each run reports, for the player (null output... written to a file
+output so the first decoded sound can be seen from outside) and for `ffmpeg -i URL -t SECONDS -f null -`:
+CPU seconds (user + system, from wait4), peak resident memory, and for the player the time from its
+start to the first decoded bytes in its output file. Prints medians. Everything it starts, it stops.
+"""
+import argparse
+import os
+import pathlib
+import pwd
+import shutil
+import socket
+import statistics
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+
+def free_port() -> int:
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(condition, seconds: float) -> bool:
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def mount_is_live(port: int) -> bool:
+    try:
+        request = urllib.request.Request(f"http://127.0.0.1:{port}/admin/stats")
+        request.add_header("Authorization", "Basic YWRtaW46YWRt")  # admin:adm
+        return b"live.mp3" in urllib.request.urlopen(request, timeout=1).read()
+    except OSError:
+        return False
+
+
+def run_measured(command, env=None, first_output: pathlib.Path = None, log: pathlib.Path = None):
+    """Runs the command to its end; returns (cpu seconds, peak RSS MiB, seconds to first output)."""
+    start = time.monotonic()
+    with open(log or os.devnull, "wb") as out:
+        process = subprocess.Popen(command, env=env, stdout=out, stderr=subprocess.DEVNULL)
+        first = None
+        while first_output is not None and first is None and process.poll() is None:
+            if first_output.exists() and first_output.stat().st_size > 0:
+                first = time.monotonic() - start
+            time.sleep(0.002)
+        _, status, usage = os.wait4(process.pid, 0)
+    if status != 0:
+        raise RuntimeError(f"{command[0]} ended with status {status}")
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, first
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="kolvena-bench-"))
+    os.chmod(folder, 0o755)
+    security = ""
+    if os.geteuid() == 0:  # icecast2 refuses root: it drops to its own user, which must write the logs
+        user = pwd.getpwnam("icecast2")
+        os.chown(folder, user.pw_uid, user.pw_gid)
+        security = ("<security><chroot>0</chroot><changeowner><user>icecast2</user>"
+                    "<group>icecast</group></changeowner></security>")
+    port = free_port()
+    (folder / "icecast.xml").write_text(
+        "<icecast><limits><sources>2</sources><burst-size>65536</burst-size></limits>"
+        "<authentication><source-password>src</source-password><admin-user>admin</admin-user>"
+        "<admin-password>adm</admin-password></authentication><hostname>127.0.0.1</hostname>"
+        f"<listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+        f"<paths><basedir>/usr/share/icecast2</basedir><logdir>{folder}</logdir>"
+        "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>"
+        f"<logging><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>{security}</icecast>")
+    source = folder / "music.mp3"
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                    "aevalsrc=0.3*sin(2*PI*(220+110*floor(t/7))*t):s=44100:d=90", "-ac", "2",
+                    "-c:a", "libmp3lame", "-b:a", "128k", str(source)], check=True)
+    icecast = subprocess.Popen(["icecast2", "-c", str(folder / "icecast.xml")],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    feeder = None
+    try:
+        feeder = subprocess.Popen(
+            ["ffmpeg", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", str(source), "-c", "copy",
+             "-f", "mp3", "-content_type", "audio/mpeg", f"icecast://source:src@127.0.0.1:{port}/live.mp3"])
+        if not wait_until(lambda: mount_is_live(port), 15):
+            raise RuntimeError("the Icecast mount did not come up")
+        time.sleep(5)  # a full burst is waiting for every listener
+        url = f"http://127.0.0.1:{port}/live.mp3"
+        player, reference, playing = [], [], []
+        for run in range(args.runs):
+            output = folder / f"out{run}.pcm"
+            log = folder / f"events{run}.txt"
+            env = dict(os.environ, KOLVENA_AUDIO_OUTPUT=f"file:{output}")
+            player.append(run_measured([args.cli, "play", "--url", url, "--seconds", str(args.seconds),
+                                        "--timestamps"], env, output, log))
+            playing.append(next(int(line.split()[0]) for line in log.read_text().splitlines()
+                                if line.split()[1:2] == ["rePlaying"]) / 1000)
+            reference.append(run_measured(["ffmpeg", "-loglevel", "error", "-i", url, "-t", str(args.seconds),
+                                           "-f", "null", "-"]))
+        median = lambda rows, i: statistics.median(row[i] for row in rows)
+        print(f"{args.seconds} s of a 128 kbps MP3 stream from Icecast 2 on loopback, median of {args.runs}:")
+        print(f"  kolvena-cli play: CPU {median(player, 0):.3f} s, peak RSS {median(player, 1):.1f} MiB, "
+              f"first decoded sound {median(player, 2):.3f} s after the process started; "
+              f"playing {statistics.median(playing):.3f} s after the play request")
+        print(f"  ffmpeg -f null:   CPU {median(reference, 0):.3f} s, peak RSS {median(reference, 1):.1f} MiB")
+        print(f"  CPU ratio: {median(player, 0) / median(reference, 0):.2f}")
+    finally:
+        for process in (feeder, icecast):
+            if process is not None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
