@@ -4,10 +4,11 @@
     measure_play.py --cli BUILD/bin/kolvena-cli [--seconds 60] [--runs 3]
 
 Starts icecast2 on 127.0.0.1 with its own configuration in a temporary folder, feeds it a 128 kbps MP3
-with ffmpeg in real time, and for each run reports, for the player (null output... written to a file
-output so the first decoded sound can be seen from outside) and for `ffmpeg -i URL -t SECONDS -f null -`:
-CPU seconds (user + system, from wait4), peak resident memory, and for the player the time from its
-start to the first decoded bytes in its output file. Prints medians. Everything it starts, it stops.
+with ffmpeg in real time, and for each run reports, for the player (null output) and for
+`ffmpeg -i URL -t SECONDS -f null -`: CPU seconds (user + system, from wait4) and peak resident memory;
+and for the player, in a short run with the file output, the time from its start to the first decoded
+bytes in its output file and from the play request to rePlaying. Prints medians. Everything it starts,
+it stops.
 """
 import argparse
 import os
@@ -103,11 +104,15 @@ def main() -> None:
         url = f"http://127.0.0.1:{port}/live.mp3"
         player, reference, playing = [], [], []
         for run in range(args.runs):
+            # CPU and memory with the null output; the first sound in a short run with the file output.
+            null = dict(os.environ, KOLVENA_AUDIO_OUTPUT="null")
+            cpu, rss, _ = run_measured([args.cli, "play", "--url", url, "--seconds", str(args.seconds)], null)
             output = folder / f"out{run}.pcm"
             log = folder / f"events{run}.txt"
             env = dict(os.environ, KOLVENA_AUDIO_OUTPUT=f"file:{output}")
-            player.append(run_measured([args.cli, "play", "--url", url, "--seconds", str(args.seconds),
-                                        "--timestamps"], env, output, log))
+            _, _, first = run_measured([args.cli, "play", "--url", url, "--seconds", "3", "--timestamps"], env,
+                                       output, log)
+            player.append((cpu, rss, first))
             playing.append(next(int(line.split()[0]) for line in log.read_text().splitlines()
                                 if line.split()[1:2] == ["rePlaying"]) / 1000)
             reference.append(run_measured(["ffmpeg", "-loglevel", "error", "-i", url, "-t", str(args.seconds),
