@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,15 +131,10 @@ TEST_F(TRegistryTest, DamagedHiveIsMovedAsideAndStartsEmpty)
 // Writers in several processes at once never lose each other's values.
 TEST_F(TRegistryTest, ConcurrentProcessesDoNotLoseWrites)
 {
-    const char* child = "KOLVENA_REGISTRY_CHILD";
     std::vector<std::unique_ptr<QProcess>> children;
     for (int i = 0; i < 3; ++i) {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(child, QString::number(i));
-        process->setProcessEnvironment(environment);
-        process->start(QCoreApplication::applicationFilePath(),
-                       {"--gtest_filter=TRegistryChild.WritesItsValues"});
+        process->start(KOLVENA_REGISTRY_WRITER, {QString::number(i)});
         children.push_back(std::move(process));
     }
     for (auto& process : children) {
@@ -152,17 +146,6 @@ TEST_F(TRegistryTest, ConcurrentProcessesDoNotLoseWrites)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 20; ++j)
             EXPECT_EQ(registry.ReadInteger(QStringLiteral("P%1_%2").arg(i).arg(j)), j);
-}
-
-TEST(TRegistryChild, WritesItsValues)
-{
-    const QByteArray index = qgetenv("KOLVENA_REGISTRY_CHILD");
-    if (index.isEmpty())
-        GTEST_SKIP() << "runs only as a child of ConcurrentProcessesDoNotLoseWrites";
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey("Shared", true));
-    for (int j = 0; j < 20; ++j)
-        registry.WriteInteger(QStringLiteral("P%1_%2").arg(QString::fromLatin1(index)).arg(j), j);
 }
 
 } // namespace
