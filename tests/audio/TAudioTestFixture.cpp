@@ -29,6 +29,15 @@ QString RunTool(const QString& Program, const QStringList& Arguments)
 
 } // namespace
 
+QByteArray Mp3Frame(bool Padding)
+{
+    QByteArray frame(Padding ? 418 : 417, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = Padding ? '\x92' : '\x90';
+    return frame;
+}
+
 QString DescribeEvent(const TMessage& Message)
 {
     return DescribeEventMessage(Message);

@@ -82,5 +82,8 @@ inline void PrintTo(const QString& Text, std::ostream* Out)
     *Out << '"' << Text.toStdString() << '"';
 }
 
+// A silent MPEG-1 layer III frame, 128 kbit/s, 44100 Hz: 417 bytes, 418 with padding.
+QByteArray Mp3Frame(bool Padding = false);
+
 // Names of the events of the playback classes.
 QString DescribeEvent(const TMessage& Message);

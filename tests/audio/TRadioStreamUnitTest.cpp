@@ -21,14 +21,6 @@ using namespace std::chrono_literals;
 // One frame duration of MPEG-1 layer III at 44100 Hz.
 constexpr double KMp3Frame = 1152.0 / 44100.0;
 
-QByteArray Mp3Frame(bool Padding = false)
-{
-    QByteArray frame(Padding ? 418 : 417, '\0');
-    frame[0] = '\xFF';
-    frame[1] = '\xFB';
-    frame[2] = Padding ? '\x92' : '\x90';
-    return frame;
-}
 
 TID3v1Tag ReadTag(const QString& Path)
 {

@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "TAudioTestFixture.h"
 #include "audio/TStreamFramesUnit.h"
 #include "core/LumetraUtils.h"
 
 namespace {
-
-// MPEG-1 layer III, 128 kbit/s, 44100 Hz: 417 bytes, 418 with padding.
-QByteArray Mp3Frame(bool Padding = false)
-{
-    QByteArray frame(Padding ? 418 : 417, '\0');
-    frame[0] = '\xFF';
-    frame[1] = '\xFB';
-    frame[2] = Padding ? '\x92' : '\x90';
-    return frame;
-}
 
 // MPEG-2 layer III, 64 kbit/s, 22050 Hz: 72 * 64000 / 22050 = 208 bytes.
 QByteArray Mpeg2Frame()
