@@ -255,7 +255,7 @@ bool TDecoder::Convert(const AVFrame* Frame, std::vector<float>& Samples)
     if (!FResampler || Frame->format != FResamplerFormat || Frame->sample_rate != FResamplerRate ||
         channels != FResamplerChannels) {
         swr_free(&FResampler);
-        AVChannelLayout input;
+        AVChannelLayout input{}; // copying into it first uninitialises it
         if (Frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
             av_channel_layout_default(&input, channels);
         } else if (av_channel_layout_copy(&input, &Frame->ch_layout) < 0) {
