@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include "core/LumetraMessages.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "localization/LumetraDefaultStrings.h"
+#include "localization/TPngCheck.h"
 #include "platform/messages/TMessageWindow.h"
 
 std::unique_ptr<TLumetraLocalizationManager> LocalizationManager;
@@ -17,14 +19,18 @@ namespace {
 
 std::function<void(TMessage&)> BroadcastToFormsHook;
 
-QImage DecodeFlag(const QString& flagPNGString)
+ELocalizationError InvalidFlag()
+{
+    return ELocalizationError(QStringLiteral("Invalid flag PNG string"));
+}
+
+QByteArray DecodeFlag(const QString& flagPNGString)
 {
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(flagPNGString.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    QImage flag;
-    if (!decoded || !flag.loadFromData(*decoded, "PNG"))
-        throw ELocalizationError(QStringLiteral("Invalid flag PNG string"));
-    return flag;
+    if (!decoded)
+        throw InvalidFlag();
+    return *decoded;
 }
 
 } // namespace
@@ -32,8 +38,13 @@ QImage DecodeFlag(const QString& flagPNGString)
 TLumetraLocalization::TLumetraLocalization(std::uint32_t localeID, const QString& displayedName,
                                            const QString& flagPNGString,
                                            const TLocalizationStringArray& strings)
-    : TLocalization(localeID, displayedName, strings), FFlag(DecodeFlag(flagPNGString))
-{}
+    : TLocalization(localeID, displayedName, strings), FFlagPNG(DecodeFlag(flagPNGString))
+{
+    const std::optional<QSize> size = CheckPng(FFlagPNG);
+    if (!size)
+        throw InvalidFlag();
+    FFlagSize = *size;
+}
 
 TLumetraFileParser::TLumetraFileParser(QIODevice& stream) : TCustomFileParser(stream) {}
 

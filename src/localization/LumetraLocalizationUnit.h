@@ -5,7 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include <QImage>
+#include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include "localization/TCustomFilesLocalizationLoaderUnit.h"
@@ -19,14 +20,16 @@ class TLumetraLocalization : public TLocalization
 {
 public:
     // flagPNGString is a PNG picture in standard Base64. Throws ELocalizationError when it does not
-    // decode to a loadable PNG or when strings holds a key twice.
+    // decode to a whole PNG file or when strings holds a key twice. The windows draw the picture.
     TLumetraLocalization(std::uint32_t localeID, const QString& displayedName, const QString& flagPNGString,
                          const TLocalizationStringArray& strings);
 
-    const QImage& Flag() const { return FFlag; }
+    const QByteArray& FlagPNG() const { return FFlagPNG; }
+    QSize FlagSize() const { return FFlagSize; }
 
 private:
-    QImage FFlag;
+    QByteArray FFlagPNG;
+    QSize FFlagSize;
 };
 
 // The ".lmlang" grammar. The header entries "LCID", "DisplayedName" and "FlagPNGString" are the first

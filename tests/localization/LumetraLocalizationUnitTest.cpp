@@ -229,7 +229,7 @@ TEST(TLumetraFileParser, CreatesALanguageWithItsFlag)
     EXPECT_EQ(language->LocaleID(), 1031u);
     EXPECT_EQ(language->DisplayedName(), "Deutsch");
     EXPECT_EQ(language->GetText("Key"), "Text");
-    EXPECT_EQ(language->Flag().size(), QSize(5, 2));
+    EXPECT_EQ(language->FlagSize(), QSize(5, 2));
 }
 
 TEST(TLumetraLocalization, RejectsAFlagThatIsNotABase64Png)
@@ -250,7 +250,7 @@ TEST(TLumetraLocalization, RejectsAFlagThatIsNotABase64Png)
         SCOPED_TRACE(c.Name);
         EXPECT_THROW(TLumetraLocalization(1033, "English", c.Text, {}), ELocalizationError);
     }
-    EXPECT_FALSE(TLumetraLocalization(1033, "English", flag, {}).Flag().isNull());
+    EXPECT_EQ(TLumetraLocalization(1033, "English", flag, {}).FlagSize(), QSize(4, 3));
 }
 
 TEST(TLumetraFilesLocalizationLoader, TakesOnlyLowerCaseLmlangFilesOfTheFolderItself)
@@ -355,7 +355,7 @@ TEST(TLumetraLocalizationManager, ShippedEnglishFileIsCompleteAndSelectable)
     ASSERT_EQ(manager.ActiveLCID(), 1033u);
     const TLocalization& english = manager.Localizations(manager.ActiveLocalizationIndex());
     EXPECT_EQ(english.DisplayedName(), "English");
-    EXPECT_FALSE(dynamic_cast<const TLumetraLocalization&>(english).Flag().isNull());
+    EXPECT_FALSE(dynamic_cast<const TLumetraLocalization&>(english).FlagSize().isEmpty());
     const struct
     {
         const char* Key;
