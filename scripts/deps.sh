@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavcodec-dev nasm xz-utils
   portaudio19-dev
   lame ffmpeg
   python3 openssl curl
