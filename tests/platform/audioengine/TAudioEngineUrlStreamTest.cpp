@@ -175,10 +175,12 @@ TEST_F(TAudioEngineUrlStreamTest, EndSyncWhenTheServerClosesTheStream)
     EXPECT_EQ(FEngine.GetActivity(stream), TChannelActivity::Stopped);
 }
 
-TEST_F(TAudioEngineUrlStreamTest, BufferFillsForTheBufferingWait)
+TEST_F(TAudioEngineUrlStreamTest, TheServersBurstAloneFillsTheBufferForTheBufferingWait)
 {
     MakeStreamFile("tone.mp3", 2.0, Mp3Options);
-    const TAudioHandle stream = Open("/stream/tone.mp3?icy=1");
+    // Nothing comes after a burst of 62,000 bytes while the test waits: 77.5 % of the 80,000-byte buffer.
+    // Opening the stream may not read so much of it that the rest is three quarters of the buffer no more.
+    const TAudioHandle stream = Open("/stream/tone.mp3?icy=1&burst=62000&stall_at=62000&stall=5");
     ASSERT_NE(stream, 0u);
     const std::uint64_t end = FEngine.GetFilePosition(stream, TFilePosition::End);
     ASSERT_EQ(end, 80000u);
@@ -190,7 +192,7 @@ TEST_F(TAudioEngineUrlStreamTest, BufferFillsForTheBufferingWait)
                100 / end;
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_GT(fill, 75u); // the server's 64 KiB burst fills it before playback starts
+    EXPECT_GT(fill, 75u);
 }
 
 TEST_F(TAudioEngineUrlStreamTest, DownloadProcGetsTheAudioAndFreeEndsTheConnection)

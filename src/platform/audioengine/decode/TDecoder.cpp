@@ -13,7 +13,9 @@ extern "C" {
 
 namespace {
 
-constexpr int IOBufferSize = 4096;
+// Opening a stream reads little more than its first frames: what the decoder has read no longer counts
+// as buffered, and a 64 KiB burst of a 128 kbps stream is only just above three quarters of the buffer.
+constexpr int IOBufferSize = 1024;
 constexpr std::int64_t StreamProbeSize = 16384;
 constexpr std::int64_t StreamAnalyzeMicroseconds = 200000;
 
