@@ -6,9 +6,9 @@
 Starts icecast2 on 127.0.0.1 with its own configuration in a temporary folder, feeds it a 128 kbps MP3
 with ffmpeg in real time, and for each run reports, for the player (null output) and for
 `ffmpeg -i URL -t SECONDS -f null -`: CPU seconds (user + system, from wait4) and peak resident memory;
-and for the player, in a short run with the file output, the time from its start to the first decoded
-bytes in its output file and from the play request to rePlaying. Prints medians. Everything it starts,
-it stops.
+and for the player, in a short run with the file output, the time to the first decoded bytes in its output
+file from its start and from the play request (its first event line), and from the play request to
+rePlaying. Prints medians. Everything it starts, it stops.
 """
 import argparse
 import os
@@ -48,19 +48,23 @@ def mount_is_live(port: int) -> bool:
 
 
 def run_measured(command, env=None, first_output: pathlib.Path = None, log: pathlib.Path = None):
-    """Runs the command to its end; returns (cpu seconds, peak RSS MiB, seconds to first output)."""
+    """Runs the command to its end; returns (cpu seconds, peak RSS MiB, seconds from the start to the first
+    byte in first_output, seconds from the start to the first line in the log)."""
     start = time.monotonic()
     with open(log or os.devnull, "wb") as out:
         process = subprocess.Popen(command, env=env, stdout=out, stderr=subprocess.DEVNULL)
-        first = None
+        first = first_line = None
         while first_output is not None and first is None and process.poll() is None:
+            now = time.monotonic() - start
+            if first_line is None and log.stat().st_size > 0:
+                first_line = now
             if first_output.exists() and first_output.stat().st_size > 0:
-                first = time.monotonic() - start
+                first = now
             time.sleep(0.002)
         _, status, usage = os.wait4(process.pid, 0)
     if status != 0:
         raise RuntimeError(f"{command[0]} ended with status {status}")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, first
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, first, first_line
 
 
 def main() -> None:
@@ -106,13 +110,14 @@ def main() -> None:
         for run in range(args.runs):
             # CPU and memory with the null output; the first sound in a short run with the file output.
             null = dict(os.environ, KOLVENA_AUDIO_OUTPUT="null")
-            cpu, rss, _ = run_measured([args.cli, "play", "--url", url, "--seconds", str(args.seconds)], null)
+            cpu, rss, _, _ = run_measured([args.cli, "play", "--url", url, "--seconds", str(args.seconds)], null)
             output = folder / f"out{run}.pcm"
             log = folder / f"events{run}.txt"
             env = dict(os.environ, KOLVENA_AUDIO_OUTPUT=f"file:{output}")
-            _, _, first = run_measured([args.cli, "play", "--url", url, "--seconds", "3", "--timestamps"], env,
-                                       output, log)
-            player.append((cpu, rss, first))
+            # The first event line is printed at the play request.
+            _, _, first, request = run_measured([args.cli, "play", "--url", url, "--seconds", "3", "--timestamps"],
+                                                env, output, log)
+            player.append((cpu, rss, first, first - request))
             playing.append(next(int(line.split()[0]) for line in log.read_text().splitlines()
                                 if line.split()[1:2] == ["rePlaying"]) / 1000)
             reference.append(run_measured(["ffmpeg", "-loglevel", "error", "-i", url, "-t", str(args.seconds),
@@ -120,7 +125,8 @@ def main() -> None:
         median = lambda rows, i: statistics.median(row[i] for row in rows)
         print(f"{args.seconds} s of a 128 kbps MP3 stream from Icecast 2 on loopback, median of {args.runs}:")
         print(f"  kolvena-cli play: CPU {median(player, 0):.3f} s, peak RSS {median(player, 1):.1f} MiB, "
-              f"first decoded sound {median(player, 2):.3f} s after the process started; "
+              f"first decoded sound {median(player, 2):.3f} s after the process started and "
+              f"{median(player, 3):.3f} s after the play request; "
               f"playing {statistics.median(playing):.3f} s after the play request")
         print(f"  ffmpeg -f null:   CPU {median(reference, 0):.3f} s, peak RSS {median(reference, 1):.1f} MiB")
         print(f"  CPU ratio: {median(player, 0) / median(reference, 0):.2f}")

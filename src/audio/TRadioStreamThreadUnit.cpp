@@ -3,20 +3,17 @@
 #include <thread>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 #include <QTimer>
 
 #include "audio/TAudioEngineUnit.h"
 #include "audio/TAudioFileStreamUnit.h"
-#include "audio/TParsedPlaylistUnit.h"
 #include "audio/TRadioEncoderUnit.h"
+#include "audio/TRadioStreamConnectionUnit.h"
 #include "audio/TRadioStreamUnit.h"
 #include "audio/TStreamTitleUnit.h"
-#include "catalogue/DownloadUtils.h"
 #include "catalogue/TLumetraDBValueConverterUnit.h"
 #include "core/LumetraUtils.h"
-#include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "core/TLumetraServerHostsUnit.h"
 
@@ -71,14 +68,6 @@ std::uint64_t WithLowBits(std::uint64_t Reference, std::uint32_t Low)
 }
 
 constexpr int KReconnectSeconds = 5;
-constexpr int KBufferedPercent = 75;
-constexpr int KMaximumAgentLength = 8191;
-// While nothing is recorded the buffer keeps the current track for a later recording; a station that
-// sends no titles for hours must not fill the disk (128 MiB is over two hours at 128 kbit/s).
-constexpr std::uint64_t KUnrecordedBufferLimit = 128 * 1024 * 1024;
-constexpr auto KBufferPollInterval = std::chrono::milliseconds(10);
-// A connection that delivers nothing for this long ends the buffering wait (the engine drops it).
-constexpr auto KBufferQuietLimit = std::chrono::seconds(5);
 
 std::uint32_t TickCount()
 {
@@ -238,7 +227,8 @@ void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
         Send(reConnectionStart);
     FIsConnecting = true;
     TRadioStreamErrorType reason = seStationUnavailable;
-    const TAudioHandle stream = Connect(Job, reason);
+    const TAudioHandle stream = TRadioStreamConnection::Connect(
+        Job.URL, Job.IsURLToPlayList, Job.Bitrate, [] { return FRecordMode != 0; }, reason);
     FIsConnecting = false;
     const bool aborted = FIsAborted;
     Send(reConnectionEnd, aborted ? 1 : 0);
@@ -247,7 +237,7 @@ void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
         const std::optional<TChannelInfo> info = GetAudioEngine().GetChannelInfo(stream);
         FChannelType = info ? info->FChannelType : 0;
         FNeedsEncoding = NeedsEncodingFor(FChannelType);
-        WaitForBuffer(stream);
+        TRadioStreamConnection::WaitForBuffer(stream, FIsAborted, [](int Fill) { Send(reBuffering, Fill); });
     }
     // The rest of the run, and its end, happen on the user-interface thread in one go, so that no
     // request comes between playback starting and the worker being done.
@@ -263,82 +253,6 @@ void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
         }
         FinishRun(Job.Number);
     });
-}
-
-TAudioHandle TRadioStreamThread::Connect(const TRadioStreamWorkerJob& Job, TRadioStreamErrorType& Reason)
-{
-    if (!Job.IsURLToPlayList) {
-        Reason = seStationUnavailable;
-        return OpenStream(Job.URL);
-    }
-    const QString playlistPath = TLumetraPathManager::GetRandomTempFilePath();
-    TAudioHandle stream = 0;
-    if (DownloadFile(Job.URL, playlistPath, KPlaylistMaxBytes) != S_OK) {
-        Reason = seNoInternet;
-    } else {
-        try {
-            const TParsedPlaylist playlist(playlistPath);
-            Reason = seStationUnavailable;
-            if (playlist.FIsCorrect) {
-                for (const TStreamRecord& record : playlist.GetStreamsByBitrate(Job.Bitrate)) {
-                    GetAudioEngine().SetNetworkAgent(record.Agent.left(KMaximumAgentLength).toStdString());
-                    stream = OpenStream(record.URL);
-                    if (stream != 0)
-                        break;
-                }
-                if (stream == 0 && playlist.IsMoreThanOneBitrate())
-                    Reason = seBitrateUnavailable;
-            }
-        } catch (const std::exception&) {
-            Reason = seStationUnavailable;
-        }
-    }
-    QFile::remove(playlistPath);
-    return stream;
-}
-
-TAudioHandle TRadioStreamThread::OpenStream(const QString& URL)
-{
-    TRadioStream::BeginConnection();
-    const TAudioHandle stream =
-        GetAudioEngine().CreateUrlStream(URL.toStdString(), [](const char* Buffer, std::uint32_t Length) {
-            if (Buffer && Length > 0)
-                TRadioStream::Write(Buffer, static_cast<int>(Length),
-                                    FRecordMode == 0 ? KUnrecordedBufferLimit : 0);
-        });
-    if (stream == 0)
-        TRadioStream::AbandonConnection();
-    return stream;
-}
-
-void TRadioStreamThread::WaitForBuffer(TAudioHandle Stream)
-{
-    TAudioEngine& engine = GetAudioEngine();
-    int last = 101;
-    std::uint64_t lastDownload = 0;
-    auto lastProgress = std::chrono::steady_clock::now();
-    while (!FIsAborted) {
-        const std::uint64_t end = engine.GetFilePosition(Stream, TFilePosition::End);
-        if (end == AudioPositionError || end == 0)
-            return;
-        const std::uint64_t download = engine.GetFilePosition(Stream, TFilePosition::Download);
-        const std::uint64_t current = engine.GetFilePosition(Stream, TFilePosition::Current);
-        const int fill = download > current ? static_cast<int>((download - current) * 100 / end) : 0;
-        if (fill != last) {
-            last = fill;
-            Send(reBuffering, fill);
-        }
-        if (fill > KBufferedPercent)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (download != lastDownload) {
-            lastDownload = download;
-            lastProgress = now;
-        } else if (now - lastProgress > KBufferQuietLimit) {
-            return;
-        }
-        std::this_thread::sleep_for(KBufferPollInterval);
-    }
 }
 
 // User-interface thread from here on.

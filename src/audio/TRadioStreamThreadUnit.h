@@ -69,9 +69,6 @@ private:
 
     // Worker side.
     static void RunWorker(const TRadioStreamWorkerJob& Job);
-    static TAudioHandle Connect(const TRadioStreamWorkerJob& Job, TRadioStreamErrorType& Reason);
-    static TAudioHandle OpenStream(const QString& URL);
-    static void WaitForBuffer(TAudioHandle Stream);
 
     // User-interface side.
     static void CreateWorker();

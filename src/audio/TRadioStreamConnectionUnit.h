@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include <QString>
+
+#include "core/LumetraMessages.h"
+#include "platform/audioengine/TAudioTypes.h"
+
+// The connection steps of one attempt to play a radio stream, run on the stream worker's thread: the
+// playlist of a catalogue station, the stream of the wanted bitrate, the buffering wait. Every stream
+// opened here copies what it receives into the recording buffer (TRadioStream) from its first byte.
+class TRadioStreamConnection
+{
+public:
+    TRadioStreamConnection() = delete;
+
+    // Returns the opened stream, or 0 with the reason in Reason. A playlist address is downloaded to a
+    // temporary file (removed again) and its streams of Bitrate are tried in their random order, each
+    // with its own agent text. IsRecording is asked for every received block: while nothing is recorded,
+    // the recording buffer keeps a bounded amount.
+    static TAudioHandle Connect(const QString& URL, bool IsURLToPlayList, const QString& Bitrate,
+                                const std::function<bool()>& IsRecording, TRadioStreamErrorType& Reason);
+
+    // Waits until more than three quarters of the stream's network buffer wait to be played, polling
+    // every 10 ms. Report gets every new fill value in percent. Ends early when IsAborted becomes true,
+    // when the stream has no buffer, and when nothing arrives for five seconds.
+    static void WaitForBuffer(TAudioHandle Stream, const std::atomic<bool>& IsAborted,
+                              const std::function<void(int Fill)>& Report);
+};
