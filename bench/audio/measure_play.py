@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures `kolvena-cli play` against a loopback Icecast 2 server, beside `ffmpeg -f null`.
 
-    measure_play.py --cli BUILD/bin/kolvena-cli [--seconds 60] [--runs 3]
+    measure_play.py --cli BUILD/bin/kolvena-cli [--seconds 60] [--runs 3] [--growth-minutes 30]
 
 Starts icecast2 on 127.0.0.1 with its own configuration in a temporary folder, feeds it a 128 kbps MP3
 with ffmpeg in real time, and for each run reports, for the player (null output) and for
@@ -67,11 +67,66 @@ def run_measured(command, env=None, first_output: pathlib.Path = None, log: path
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, first, first_line
 
 
+def measure_runs(args, url: str, folder: pathlib.Path) -> None:
+    player, reference, playing = [], [], []
+    for run in range(args.runs):
+        # CPU and memory with the null output; the first sound in a short run with the file output.
+        null = dict(os.environ, KOLVENA_AUDIO_OUTPUT="null")
+        cpu, rss, _, _ = run_measured([args.cli, "play", "--url", url, "--seconds", str(args.seconds)], null)
+        output = folder / f"out{run}.pcm"
+        log = folder / f"events{run}.txt"
+        env = dict(os.environ, KOLVENA_AUDIO_OUTPUT=f"file:{output}")
+        # The first event line is printed at the play request.
+        _, _, first, request = run_measured([args.cli, "play", "--url", url, "--seconds", "3", "--timestamps"],
+                                            env, output, log)
+        player.append((cpu, rss, first, first - request))
+        playing.append(next(int(line.split()[0]) for line in log.read_text().splitlines()
+                            if line.split()[1:2] == ["rePlaying"]) / 1000)
+        reference.append(run_measured(["ffmpeg", "-loglevel", "error", "-i", url, "-t", str(args.seconds),
+                                       "-f", "null", "-"]))
+    median = lambda rows, i: statistics.median(row[i] for row in rows)
+    print(f"{args.seconds} s of a 128 kbps MP3 stream from Icecast 2 on loopback, median of {args.runs}:")
+    print(f"  kolvena-cli play: CPU {median(player, 0):.3f} s, peak RSS {median(player, 1):.1f} MiB, "
+          f"first decoded sound {median(player, 2):.3f} s after the process started and "
+          f"{median(player, 3):.3f} s after the play request; "
+          f"playing {statistics.median(playing):.3f} s after the play request")
+    print(f"  ffmpeg -f null:   CPU {median(reference, 0):.3f} s, peak RSS {median(reference, 1):.1f} MiB")
+    print(f"  CPU ratio: {median(player, 0) / median(reference, 0):.2f}")
+
+
+def resident_kib(pid: int) -> int:
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+
+def measure_growth(cli: str, url: str, minutes: int) -> None:
+    """Plays for the given minutes with the null output and samples the resident memory every 10 s."""
+    env = dict(os.environ, KOLVENA_AUDIO_OUTPUT="null")
+    process = subprocess.Popen([cli, "play", "--url", url, "--seconds", str(minutes * 60)], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    samples = []
+    try:
+        for _ in range(minutes * 6):
+            time.sleep(10)
+            if process.poll() is not None:
+                break
+            samples.append(resident_kib(process.pid))
+    finally:
+        process.wait(minutes * 60 + 30)
+    if len(samples) < 7:
+        raise RuntimeError("the player ended before a minute had passed")
+    print(f"{minutes} min of play: resident {samples[5] / 1024:.1f} MiB after 1 min, "
+          f"{samples[-1] / 1024:.1f} MiB at the end, largest {max(samples) / 1024:.1f} MiB; "
+          f"growth after the first minute {(samples[-1] - samples[5]) / 1024:+.1f} MiB")
+
+
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--growth-minutes", type=int, default=0,
+                        help="also play this long and report how the resident memory grows")
     args = parser.parse_args()
 
     folder = pathlib.Path(tempfile.mkdtemp(prefix="kolvena-bench-"))
@@ -106,30 +161,10 @@ def main() -> None:
             raise RuntimeError("the Icecast mount did not come up")
         time.sleep(5)  # a full burst is waiting for every listener
         url = f"http://127.0.0.1:{port}/live.mp3"
-        player, reference, playing = [], [], []
-        for run in range(args.runs):
-            # CPU and memory with the null output; the first sound in a short run with the file output.
-            null = dict(os.environ, KOLVENA_AUDIO_OUTPUT="null")
-            cpu, rss, _, _ = run_measured([args.cli, "play", "--url", url, "--seconds", str(args.seconds)], null)
-            output = folder / f"out{run}.pcm"
-            log = folder / f"events{run}.txt"
-            env = dict(os.environ, KOLVENA_AUDIO_OUTPUT=f"file:{output}")
-            # The first event line is printed at the play request.
-            _, _, first, request = run_measured([args.cli, "play", "--url", url, "--seconds", "3", "--timestamps"],
-                                                env, output, log)
-            player.append((cpu, rss, first, first - request))
-            playing.append(next(int(line.split()[0]) for line in log.read_text().splitlines()
-                                if line.split()[1:2] == ["rePlaying"]) / 1000)
-            reference.append(run_measured(["ffmpeg", "-loglevel", "error", "-i", url, "-t", str(args.seconds),
-                                           "-f", "null", "-"]))
-        median = lambda rows, i: statistics.median(row[i] for row in rows)
-        print(f"{args.seconds} s of a 128 kbps MP3 stream from Icecast 2 on loopback, median of {args.runs}:")
-        print(f"  kolvena-cli play: CPU {median(player, 0):.3f} s, peak RSS {median(player, 1):.1f} MiB, "
-              f"first decoded sound {median(player, 2):.3f} s after the process started and "
-              f"{median(player, 3):.3f} s after the play request; "
-              f"playing {statistics.median(playing):.3f} s after the play request")
-        print(f"  ffmpeg -f null:   CPU {median(reference, 0):.3f} s, peak RSS {median(reference, 1):.1f} MiB")
-        print(f"  CPU ratio: {median(player, 0) / median(reference, 0):.2f}")
+        if args.runs > 0:
+            measure_runs(args, url, folder)
+        if args.growth_minutes > 0:
+            measure_growth(args.cli, url, args.growth_minutes)
     finally:
         for process in (feeder, icecast):
             if process is not None:
