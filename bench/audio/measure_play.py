@@ -118,6 +118,7 @@ def measure_growth(cli: str, url: str, minutes: int) -> None:
     print(f"{minutes} min of play: resident {samples[5] / 1024:.1f} MiB after 1 min, "
           f"{samples[-1] / 1024:.1f} MiB at the end, largest {max(samples) / 1024:.1f} MiB; "
           f"growth after the first minute {(samples[-1] - samples[5]) / 1024:+.1f} MiB")
+    print("  every 5 min (MiB): " + " ".join(f"{kib / 1024:.1f}" for kib in samples[5::30]))
 
 
 def main() -> None:
