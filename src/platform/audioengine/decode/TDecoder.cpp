@@ -110,6 +110,8 @@ std::unique_ptr<TDecoder> TDecoder::OpenStream(TReadProc Read, const std::string
     decoder->FFormat->probesize = StreamProbeSize;
     decoder->FFormat->format_probesize = static_cast<int>(StreamProbeSize);
     decoder->FFormat->max_analyze_duration = StreamAnalyzeMicroseconds;
+    // A stream is never seeked: without this, FFmpeg keeps a seek entry for every frame, up to 1 MiB.
+    decoder->FFormat->max_index_size = 0;
     const AVInputFormat* format = FormatName.empty() ? nullptr : av_find_input_format(FormatName.c_str());
     // A stream may not make FFmpeg open anything else: no protocol is allowed besides the given reader.
     AVDictionary* options = nullptr;
