@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 // One frame duration of MPEG-1 layer III at 44100 Hz.
 constexpr double KMp3Frame = 1152.0 / 44100.0;
 
-
 TID3v1Tag ReadTag(const QString& Path)
 {
     QFile file(Path);
@@ -91,7 +90,8 @@ TEST_F(TRadioStreamTest, ModeTwoSavesEveryFinishedTrackBetweenItsTitleChanges)
     EXPECT_EQ(tag.Comment, QStringLiteral("Track saved by Lumetra"));
     // The stream's first title is known before it plays.
     EXPECT_EQ(StreamEvents().mid(StreamEvents().indexOf("rePlaying 0") - 1, 4),
-              (QStringList{"reTitleChanged A - One", "rePlaying 0", "reRecordingStart 2", "reTitleChanged B - Two"}));
+              (QStringList{"reTitleChanged A - One", "rePlaying 0", "reRecordingStart 2",
+                           "reTitleChanged B - Two"}));
     EXPECT_EQ(StreamEvents().mid(StreamEvents().size() - 2),
               (QStringList{"reRecordingEnd 0", "reStopped 0"}));
 }

@@ -98,9 +98,12 @@ TEST_F(TRegistryTest, DamagedHiveIsMovedAsideAndStartsEmpty)
     } cases[] = {
         {"truncated", R"({"format":"kolvena-registry","version":1,"keys":{"K":{"val)"},
         {"foreign", QByteArray("\x89PNG\r\n\x1a\n garbage", 17)},
-        {"wrong type", R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"dword","data":"x"}}}}})"},
-        {"out of range", R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"dword","data":4294967296}}}}})"},
-        {"unknown type", R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"qword","data":1}}}}})"},
+        {"wrong type",
+         R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"dword","data":"x"}}}}})"},
+        {"out of range",
+         R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"dword","data":4294967296}}}}})"},
+        {"unknown type",
+         R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"qword","data":1}}}}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
