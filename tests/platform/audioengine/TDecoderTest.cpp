@@ -1,3 +1,6 @@
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -122,6 +125,41 @@ TEST_F(TDecoderTest, DecodesStreamsReadingOnlyTheHeaderBeforeItReturns)
         EXPECT_NEAR(static_cast<double>(DecodeAll(*decoder).FFrames), 2.0 * EngineSampleRate,
                     0.1 * EngineSampleRate);
     }
+}
+
+TEST_F(TDecoderTest, ALongStreamDecodesInFlatMemory)
+{
+    // Ten minutes of stream: 30 s of MP3, read twenty times over as one endless stream.
+    const QString path = TTestAudio::MakeTone(
+        FFolder.path(), "long.mp3", 30.0,
+        {"-c:a", "libmp3lame", "-b:a", "32k", "-id3v2_version", "0", "-write_xing", "0"});
+    const QByteArray file = ReadAll(path);
+    ASSERT_FALSE(file.isEmpty());
+    constexpr int Passes = 20;
+    qsizetype position = 0;
+    const auto decoder = TDecoder::OpenStream(
+        [&](std::uint8_t* buffer, int size) {
+            if (position >= file.size() * Passes)
+                return 0;
+            const qsizetype at = position % file.size();
+            const int count = std::min<int>(size, static_cast<int>(file.size() - at));
+            std::memcpy(buffer, file.constData() + at, static_cast<std::size_t>(count));
+            position += count;
+            return count;
+        },
+        "mp3");
+    ASSERT_TRUE(decoder);
+    std::vector<float> samples;
+    const auto decodeUntil = [&](qsizetype Bytes) {
+        while (position < Bytes && decoder->DecodeNext(samples))
+            samples.clear();
+    };
+    // Large blocks are mapped on their own and counted apart.
+    const auto allocated = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    decodeUntil(file.size() * 2);
+    const std::size_t settled = allocated();
+    decodeUntil(file.size() * Passes);
+    EXPECT_LT(allocated(), settled + 64 * 1024); // no seek entry per frame
 }
 
 TEST_F(TDecoderTest, ProbesAStreamOfUnknownFormat)
