@@ -19,13 +19,13 @@ public:
 
     // Returns the opened stream, or 0 with the reason in Reason. A playlist address is downloaded to a
     // temporary file (removed again) and its streams of Bitrate are tried in their random order, each
-    // with its own agent text. IsRecording is asked for every received block: while nothing is recorded,
-    // the recording buffer keeps a bounded amount.
+    // with its own agent text. IsRecording is asked for every received block, on the engine's network
+    // thread: while nothing is recorded, the recording buffer keeps a bounded amount.
     static TAudioHandle Connect(const QString& URL, bool IsURLToPlayList, const QString& Bitrate,
                                 const std::function<bool()>& IsRecording, TRadioStreamErrorType& Reason);
 
     // Waits until more than three quarters of the stream's network buffer wait to be played, polling
-    // every 10 ms. Report gets every new fill value in percent. Ends early when IsAborted becomes true,
+    // every 10 ms. Report gets every new fill value in percent, on the calling thread. Ends early when IsAborted becomes true,
     // when the stream has no buffer, and when nothing arrives for five seconds.
     static void WaitForBuffer(TAudioHandle Stream, const std::atomic<bool>& IsAborted,
                               const std::function<void(int Fill)>& Report);
