@@ -25,8 +25,8 @@ public:
                                 const std::function<bool()>& IsRecording, TRadioStreamErrorType& Reason);
 
     // Waits until more than three quarters of the stream's network buffer wait to be played, polling
-    // every 10 ms. Report gets every new fill value in percent, on the calling thread. Ends early when IsAborted becomes true,
-    // when the stream has no buffer, and when nothing arrives for five seconds.
+    // every 10 ms. Report gets every new fill value in percent, on the calling thread. Ends early when
+    // IsAborted becomes true, when the stream has no buffer, and when nothing arrives for five seconds.
     static void WaitForBuffer(TAudioHandle Stream, const std::atomic<bool>& IsAborted,
                               const std::function<void(int Fill)>& Report);
 };
