@@ -59,13 +59,17 @@ TDecoded DecodeAll(TDecoder& Decoder)
 class TMemoryReader
 {
 public:
-    explicit TMemoryReader(QByteArray Data) : FData(std::move(Data)) {}
+    // Reads Data Passes times over, as one stream.
+    explicit TMemoryReader(QByteArray Data, int Passes = 1) : FData(std::move(Data)), FPasses(Passes) {}
 
     TDecoder::TReadProc Proc()
     {
         return [this](std::uint8_t* buffer, int size) {
-            const int count = std::min<int>(size, static_cast<int>(FData.size() - FPosition));
-            std::memcpy(buffer, FData.constData() + FPosition, static_cast<std::size_t>(count));
+            if (FPosition >= FData.size() * FPasses)
+                return 0;
+            const qsizetype at = FPosition % FData.size();
+            const int count = std::min<int>(size, static_cast<int>(FData.size() - at));
+            std::memcpy(buffer, FData.constData() + at, static_cast<std::size_t>(count));
             FPosition += count;
             return count;
         };
@@ -74,6 +78,7 @@ public:
 
 private:
     QByteArray FData;
+    int FPasses;
     qsizetype FPosition = 0;
 };
 
@@ -136,22 +141,12 @@ TEST_F(TDecoderTest, ALongStreamDecodesInFlatMemory)
     const QByteArray file = ReadAll(path);
     ASSERT_FALSE(file.isEmpty());
     constexpr int Passes = 20;
-    qsizetype position = 0;
-    const auto decoder = TDecoder::OpenStream(
-        [&](std::uint8_t* buffer, int size) {
-            if (position >= file.size() * Passes)
-                return 0;
-            const qsizetype at = position % file.size();
-            const int count = std::min<int>(size, static_cast<int>(file.size() - at));
-            std::memcpy(buffer, file.constData() + at, static_cast<std::size_t>(count));
-            position += count;
-            return count;
-        },
-        "mp3");
+    TMemoryReader reader(file, Passes);
+    const auto decoder = TDecoder::OpenStream(reader.Proc(), "mp3");
     ASSERT_TRUE(decoder);
     std::vector<float> samples;
     const auto decodeUntil = [&](qsizetype Bytes) {
-        while (position < Bytes && decoder->DecodeNext(samples))
+        while (reader.Position() < Bytes && decoder->DecodeNext(samples))
             samples.clear();
     };
     // Large blocks are mapped on their own and counted apart.
