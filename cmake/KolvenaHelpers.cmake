@@ -9,11 +9,24 @@ function(kolvena_add_library target)
 endfunction()
 
 # kolvena_add_test(<source file> LIBS ... [LABELS ...] [TIMEOUT seconds] [OWN_MAIN])
-# One test program per test file, named after the file; every case is registered with CTest.
-# The shared main() creates a QCoreApplication; OWN_MAIN tests (widgets) bring their own.
+# One test program per test file, named after the file; every case is registered with CTest under its
+# own name (a parameterised case names itself, see tests/support/TCaseName.h; its parameter's bytes are
+# never part of the name).
+# The shared main() prepares the test environment and creates a QCoreApplication; OWN_MAIN tests
+# (widgets) bring their own, which must call PrepareTestEnvironment(). GoogleTest's own main would skip
+# both, so it is refused.
 function(kolvena_add_test source)
   cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "LIBS;LABELS" ${ARGN})
   get_filename_component(name ${source} NAME_WE)
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib MATCHES "gtest_main|gmock_main|GTest::Main")
+      message(FATAL_ERROR "${name}: links ${lib}; test programs use the shared test main")
+    endif()
+  endforeach()
+  file(READ ${source} text)
+  if(NOT ARG_OWN_MAIN AND text MATCHES "\nint main\\(")
+    message(FATAL_ERROR "${name}: defines main() without OWN_MAIN; use the shared test main")
+  endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kolvena_testsupport GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -27,5 +40,5 @@ function(kolvena_add_test source)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
 endfunction()

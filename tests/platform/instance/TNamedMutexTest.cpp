@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include "TFirstInstanceProcess.h"
+#include "support/TCaseName.h"
 #include "support/TScopedUserEnvironment.h"
 
 namespace {
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(States, TNamedMutexExists,
                                                          return mutex;
                                                      },
                                                      true}),
-                         [](const testing::TestParamInfo<TExistsCase>& param) { return param.param.Name; });
+                         TCaseName());
 
 TEST(TNamedMutex, OnlyOneOwnerAtATime)
 {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/TCaseName.h"
+
 namespace {
 
 const QByteArray KCountries = "# id\tname\n643\tRussia\n276\tGermany\n";
@@ -63,6 +65,11 @@ struct TBadSourceCase
     const char* Message; // part of the error that points at the fault
 };
 
+void PrintTo(const TBadSourceCase& badSource, std::ostream* out)
+{
+    *out << badSource.Name;
+}
+
 class TBadSourceTest : public TCatalogueSourcesTest, public ::testing::WithParamInterface<TBadSourceCase>
 {
 };
@@ -109,9 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "countries.txt:1: identifier 50595 is stored as FFFF"},
         TBadSourceCase{"GenreIdTooLarge", KCountries, "65536\tRock\n", KStation, "genres.txt:1"},
         TBadSourceCase{"NotUtf8", KCountries, KGenres, "1500\tRadio \xff\t643\t2\t64\n", "not valid UTF-8"}),
-    [](const ::testing::TestParamInfo<TBadSourceCase>& testCase) {
-        return std::string(testCase.param.Name);
-    });
+    TCaseName());
 
 TEST_F(TCatalogueSourcesTest, RaisesForAMissingFile)
 {
