@@ -10,6 +10,7 @@
 
 #include "core/TLumetraPathManagerUnit.h"
 #include "support/TScopedUserEnvironment.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -73,26 +74,12 @@ private:
     QString FLog;
 };
 
-void WriteFile(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 void CreateRequiredDataFiles()
 {
     for (const QString& path : {TLumetraPathManager::GetStationsDBFilePath(), TLumetraPathManager::GetFavouritesDBFilePath(),
                                 TLumetraPathManager::GetHistoryDBFilePath(), TLumetraPathManager::GetUserStationsDBFilePath(),
                                 TLumetraPathManager::GetGenreDBFilePath(), TLumetraPathManager::GetCountryDBFilePath()})
-        WriteFile(path, "data");
+        ASSERT_TRUE(WriteTestFile(path, "data"));
 }
 
 const QString KWindowCreated = QStringLiteral("main window created");
@@ -163,15 +150,15 @@ TEST(KolvenaStartup, InstallNeverOverwritesTheUsersFiles)
     for (const char* argument : {"-install", "-INSTALL", "-Install"}) {
         SCOPED_TRACE(argument);
         TScopedUserEnvironment environment;
-        WriteFile(TLumetraPathManager::GetFavouritesDBFilePath(), "my favourites");
-        WriteFile(TLumetraPathManager::GetEmptyFavouritesDBFilePath(), "empty favourites");
-        WriteFile(TLumetraPathManager::GetEmptyHistoryDBFilePath(), "empty history");
+        ASSERT_TRUE(WriteTestFile(TLumetraPathManager::GetFavouritesDBFilePath(), "my favourites"));
+        ASSERT_TRUE(WriteTestFile(TLumetraPathManager::GetEmptyFavouritesDBFilePath(), "empty favourites"));
+        ASSERT_TRUE(WriteTestFile(TLumetraPathManager::GetEmptyHistoryDBFilePath(), "empty history"));
 
         TKolvenaProcess install({argument});
         EXPECT_EQ(install.WaitForExit(), 0) << install.Log().toStdString();
         EXPECT_FALSE(install.Log().contains(KWindowCreated));
-        EXPECT_EQ(ReadFile(TLumetraPathManager::GetFavouritesDBFilePath()), "my favourites");
-        EXPECT_EQ(ReadFile(TLumetraPathManager::GetHistoryDBFilePath()), "empty history");
+        EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetFavouritesDBFilePath()), "my favourites");
+        EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetHistoryDBFilePath()), "empty history");
         EXPECT_FALSE(QFileInfo::exists(TLumetraPathManager::GetEmptyFavouritesDBFilePath()));
         EXPECT_FALSE(QFileInfo::exists(TLumetraPathManager::GetEmptyHistoryDBFilePath()));
     }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "audio/TParsedPlaylistUnit.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ protected:
     TParsedPlaylist Parse(const QByteArray& content)
     {
         const QString path = FFolder.filePath(QStringLiteral("playlist.pls"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.close();
+        EXPECT_TRUE(WriteTestFile(path, content));
         return TParsedPlaylist(path);
     }
 

@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 
 #include "TAudioTestFixture.h"
+#include "audio/TAudioEngineUnit.h"
 #include "audio/TRadioStreamThreadUnit.h"
 #include "audio/TRadioStreamUnit.h"
 #include "core/LumetraUtils.h"
 #include "platform/id3v1/TID3v1Tag.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -23,11 +25,15 @@ constexpr double KMp3Frame = 1152.0 / 44100.0;
 
 TID3v1Tag ReadTag(const QString& Path)
 {
-    QFile file(Path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     TID3v1Tag tag;
-    EXPECT_TRUE(tag.FromBytes(file.readAll()));
+    EXPECT_TRUE(tag.FromBytes(ReadTestFile(Path)));
     return tag;
+}
+
+// The next byte of the stream that the decoder of the playing channel reads.
+std::uint64_t DecoderPosition()
+{
+    return GetAudioEngine().GetFilePosition(TRadioStreamThread::Channel(), TFilePosition::Current);
 }
 
 class TRadioStreamTest : public TAudioTestFixture
@@ -36,15 +42,11 @@ protected:
     // The duration of the frames in bytes [From, To) of a stream file, as ffprobe counts them.
     double SourceSeconds(const QString& Name, qint64 From, qint64 To) const
     {
-        QFile source(FServer->Root() + QStringLiteral("/streams/") + Name);
-        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
-        const QByteArray bytes = source.readAll().mid(From, To - From);
+        const QByteArray bytes =
+            ReadTestFile(FServer->Root() + QStringLiteral("/streams/") + Name).mid(From, To - From);
         const QString slice =
             FFolder.filePath(QStringLiteral("slice") + QFileInfo(Name).suffix().prepend('.'));
-        QFile file(slice);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        EXPECT_TRUE(WriteTestFile(slice, bytes));
         return FramesSeconds(slice);
     }
 
@@ -125,22 +127,23 @@ TEST_F(TRadioStreamTest, ModeThreeSavesTheStreamFromNowAsOneFileWhenStopped)
     ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
     PlayAndRecord(StreamURL(QStringLiteral("tone.mp3"), KThreeTracks), 0);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged A - One")));
-    // Recording "from now" counts from the decoder's position, which runs ahead of the sound by the
-    // output queue; once playback is steady that lead is the same at the start and at the stop.
-    WaitUntil([] { return false; }, 500ms);
-    QElapsedTimer recording;
-    recording.start();
+    // Recording "from now" counts from the decoder's position: the file holds the stream between the
+    // positions at the start and at the stop, however the machine's load stretched the wall clock.
+    const std::uint64_t start = DecoderPosition();
     TRadioStreamThread::SetRecordMode(3);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged B - Two")));
-    WaitUntil([] { return false; }, 500ms);
+    const std::uint64_t stop = DecoderPosition();
     TRadioStreamThread::Stop();
-    const double seconds = recording.elapsed() / 1000.0;
+    ASSERT_LT(start, stop);
     const QStringList files = SavedFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(QFileInfo(files[0]).fileName().contains(QRegularExpression(QStringLiteral(
         "^Test FM @ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d\\.\\d\\d\\.\\d\\d - \\d\\d\\.\\d\\d\\.\\d\\d\\.mp3$"))))
         << files[0].toStdString();
-    ExpectSavedTrack(files[0], seconds, 0.25);
+    // The decoder may read on between taking a position and the call that follows.
+    ExpectSavedTrack(files[0], SourceSeconds(QStringLiteral("tone.mp3"), static_cast<qint64>(start),
+                                             static_cast<qint64>(stop)),
+                     0.25);
     EXPECT_EQ(ReadTag(files[0]).Artist, QString());
     EXPECT_EQ(ReadTag(files[0]).Comment, QStringLiteral("Track saved by Lumetra"));
 }
@@ -239,9 +242,7 @@ TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
     const TID3v1Tag tag = ReadTag(saved);
     EXPECT_EQ(tag.Title, QStringLiteral("Song?"));
     EXPECT_EQ(tag.Artist, QStringLiteral("Artist"));
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().left(audio.size()), audio);
+    EXPECT_EQ(ReadTestFile(saved).left(audio.size()), audio);
 
     EXPECT_EQ(TRadioStream::SaveFile(QStringLiteral("Radio: Best/FM."), "Artist - Song?", start,
                                      QStringLiteral(".mp3"), audio),

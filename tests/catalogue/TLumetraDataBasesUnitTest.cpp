@@ -10,25 +10,12 @@
 #include "catalogue/ELMExceptionUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "platform/crash/TCrashReporter.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
 using TDataBasesTest = TCatalogueFixture;
 using P = TLumetraPathManager;
-
-QByteArray Read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
 
 // Damage of the kinds a crash, a disk error or a stray copy leaves.
 QByteArray Damaged(const QByteArray& good, int kind)
@@ -59,7 +46,7 @@ TEST_F(TDataBasesTest, GoodLoadOpensEveryDataSetAndRenewsTheBackups)
                                        {P::GetFavouritesDBFilePath(), P::GetFavouritesDBBackupFilePath()},
                                        {P::GetHistoryDBFilePath(), P::GetHistoryDBBackupFilePath()},
                                        {P::GetUserStationsDBFilePath(), P::GetUserStationsDBBackupFilePath()}})
-        EXPECT_EQ(Read(backup), Read(file)) << backup.toStdString();
+        EXPECT_EQ(ReadTestFile(backup), ReadTestFile(file)) << backup.toStdString();
 }
 
 // A damaged file is replaced from its backup, which is then not renewed in that run.
@@ -70,14 +57,14 @@ TEST_F(TDataBasesTest, DamagedFileIsRestoredFromItsBackup)
         WriteDefaultFiles();
         WriteHistory({{DefaultStations()[0], 46000.5}});
         OpenDataBases(); // leaves good backups
-        const QByteArray good = Read(P::GetHistoryDBFilePath());
+        const QByteArray good = ReadTestFile(P::GetHistoryDBFilePath());
         FDataBases.reset();
 
-        Write(P::GetHistoryDBFilePath(), Damaged(good, kind));
+        ASSERT_TRUE(WriteTestFile(P::GetHistoryDBFilePath(), Damaged(good, kind)));
         const QDateTime backupTime = QFileInfo(P::GetHistoryDBBackupFilePath()).lastModified();
         OpenDataBases();
         EXPECT_EQ(FDataBases->HistoryDB.RecordCount(), 1);
-        EXPECT_EQ(Read(P::GetHistoryDBFilePath()), good);
+        EXPECT_EQ(ReadTestFile(P::GetHistoryDBFilePath()), good);
         EXPECT_EQ(QFileInfo(P::GetHistoryDBBackupFilePath()).lastModified(), backupTime);
         FDataBases.reset();
     }
@@ -100,7 +87,7 @@ TEST_F(TDataBasesTest, DamagedFileWithoutBackupRaisesItsLocalisedError)
         SCOPED_TRACE(c.FileName.toStdString());
         QDir(P::GetUserDataFolderPath() + "Backup").removeRecursively();
         WriteDefaultFiles();
-        Write(c.Path, "garbage");
+        ASSERT_TRUE(WriteTestFile(c.Path, "garbage"));
         try {
             OpenDataBases();
             ADD_FAILURE() << "no error raised";
@@ -115,10 +102,10 @@ TEST_F(TDataBasesTest, DamagedFileWithoutBackupRaisesItsLocalisedError)
 TEST_F(TDataBasesTest, DamagedBackupToo_RaisesAfterTheSecondAttempt)
 {
     WriteDefaultFiles();
-    Write(P::GetFavouritesDBFilePath(), "damaged file");
-    Write(P::GetFavouritesDBBackupFilePath(), "damaged backup");
+    ASSERT_TRUE(WriteTestFile(P::GetFavouritesDBFilePath(), "damaged file"));
+    ASSERT_TRUE(WriteTestFile(P::GetFavouritesDBBackupFilePath(), "damaged backup"));
     EXPECT_THROW(OpenDataBases(), ELMCorruptedFavouritesDBFile);
-    EXPECT_EQ(Read(P::GetFavouritesDBFilePath()), "damaged backup");
+    EXPECT_EQ(ReadTestFile(P::GetFavouritesDBFilePath()), "damaged backup");
 }
 
 TEST_F(TDataBasesTest, ChangesAreSavedAndReportedAndAFailedSaveKeepsThePreviousFile)
@@ -137,7 +124,7 @@ TEST_F(TDataBasesTest, ChangesAreSavedAndReportedAndAFailedSaveKeepsThePreviousF
     reloaded.LoadFromFile(P::GetUserStationsDBFilePath());
     EXPECT_EQ(reloaded.RecordCount(), 1);
 
-    const QByteArray saved = Read(P::GetUserStationsDBFilePath());
+    const QByteArray saved = ReadTestFile(P::GetUserStationsDBFilePath());
     QFile::setPermissions(P::GetUserDataFolderPath(), QFile::ReadOwner | QFile::ExeOwner);
     users.First();
     users.Delete();
@@ -145,7 +132,7 @@ TEST_F(TDataBasesTest, ChangesAreSavedAndReportedAndAFailedSaveKeepsThePreviousF
     EXPECT_EQ(changes, 2);
     if (::geteuid() != 0) { // root writes anyway
         EXPECT_FALSE(FDataBases->LastSaveError().isEmpty());
-        EXPECT_EQ(Read(P::GetUserStationsDBFilePath()), saved);
+        EXPECT_EQ(ReadTestFile(P::GetUserStationsDBFilePath()), saved);
     }
 }
 
@@ -157,7 +144,7 @@ TEST_F(TDataBasesTest, CrashReportNamesAndAttachesTheDamagedFile)
     QString shown;
     TCrashReporter::SetShowHook([&](const QString&, const QString& text) { shown = text; });
     WriteDefaultFiles();
-    Write(P::GetHistoryDBFilePath(), "broken history");
+    ASSERT_TRUE(WriteTestFile(P::GetHistoryDBFilePath(), "broken history"));
     const int exitCode = TCrashReporter::RunGuarded([&] {
         OpenDataBases();
         return 0;
@@ -167,12 +154,12 @@ TEST_F(TDataBasesTest, CrashReportNamesAndAttachesTheDamagedFile)
     const QStringList reports = QDir(FEnvironment.Root() + "/reports").entryList(QDir::Files);
     const QStringList texts = reports.filter(".txt");
     ASSERT_EQ(texts.size(), 1) << reports.join(", ").toStdString();
-    const QByteArray report = Read(FEnvironment.Root() + "/reports/" + texts[0]);
+    const QByteArray report = ReadTestFile(FEnvironment.Root() + "/reports/" + texts[0]);
     EXPECT_TRUE(report.contains("Corrupted db file")) << report.toStdString();
     EXPECT_TRUE(report.contains("history.db"));
     bool attached = false;
     for (const QString& name : reports)
-        attached = attached || Read(FEnvironment.Root() + "/reports/" + name) == "broken history";
+        attached = attached || ReadTestFile(FEnvironment.Root() + "/reports/" + name) == "broken history";
     EXPECT_TRUE(attached) << reports.join(", ").toStdString();
     TCrashReporter::Reset();
 }

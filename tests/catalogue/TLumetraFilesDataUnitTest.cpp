@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "TCatalogueFixture.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ protected:
     QString MakeFile(const QString& relative, const QDateTime& modified)
     {
         const QString path = Folder() + relative;
-        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(WriteTestFile(path, "audio"));
         QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("audio");
-        file.flush();
-        file.setFileTime(modified, QFileDevice::FileModificationTime);
+        EXPECT_TRUE(file.open(QIODevice::Append) &&
+                    file.setFileTime(modified, QFileDevice::FileModificationTime));
         return path;
     }
 

@@ -28,6 +28,7 @@
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "platform/dataset/TDataSet.h"
 #include "support/TScopedUserEnvironment.h"
+#include "support/TTestFiles.h"
 
 using namespace std::chrono_literals;
 
@@ -55,12 +56,6 @@ QByteArray GeneratedStations(int count)
                         .arg(i)
                         .toUtf8();
     return document;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QJsonObject Rule(const char* path, const QJsonObject& params)
@@ -192,9 +187,9 @@ protected:
 
     static std::map<QString, QByteArray> CurrentFiles()
     {
-        return {{"stations.db", ReadFile(TLumetraPathManager::GetStationsDBFilePath())},
-                {"country.db", ReadFile(TLumetraPathManager::GetCountryDBFilePath())},
-                {"genre.db", ReadFile(TLumetraPathManager::GetGenreDBFilePath())}};
+        return {{"stations.db", ReadTestFile(TLumetraPathManager::GetStationsDBFilePath())},
+                {"country.db", ReadTestFile(TLumetraPathManager::GetCountryDBFilePath())},
+                {"genre.db", ReadTestFile(TLumetraPathManager::GetGenreDBFilePath())}};
     }
 
     // Nothing was changed and nothing was left behind.
@@ -239,8 +234,8 @@ TEST_F(TLumetraUpdateDBThreadTest, ReplacesTheThreeFiles)
             << expected;
     EXPECT_EQ(run.Progress.back(), 80);
 
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetCountryDBFilePath()), KCountries);
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetCountryDBFilePath()), KCountries);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres);
     TDataSet stations;
     stations.LoadFromFile(TLumetraPathManager::GetStationsDBFilePath());
     EXPECT_TRUE(stations.FieldDefs() == CurrentFieldDefs());
@@ -501,7 +496,7 @@ TEST_F(TLumetraUpdateDBThreadTest, AbortDuringReplacementHasNoEffect)
             thread.Abort();
     };
     EXPECT_EQ(RunUpdate(hooks).Result, TResult::wrSuccess);
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres);
 }
 
 TEST_F(TLumetraUpdateDBThreadTest, MissingCurrentCatalogueFails)
@@ -611,7 +606,7 @@ public:
     }
 
     QString HostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
-    QString ErrorLog() const { return QString::fromUtf8(ReadFile(FFolder.filePath("error.log"))); }
+    QString ErrorLog() const { return QString::fromUtf8(ReadTestFile(FFolder.filePath("error.log"))); }
 
 private:
     bool Write(const QString& name, const QByteArray& content) const
@@ -638,8 +633,8 @@ TEST_F(TLumetraUpdateDBThreadTest, UpdatesFromNginx)
     const TRun run = RunUpdate();
     ASSERT_EQ(run.Result, TResult::wrSuccess) << nginx.ErrorLog().toStdString();
     EXPECT_EQ(run.Progress.back(), 100);
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetCountryDBFilePath()), KCountries);
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetCountryDBFilePath()), KCountries);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres);
     TDataSet stations;
     stations.LoadFromFile(TLumetraPathManager::GetStationsDBFilePath());
     EXPECT_EQ(stations.RecordCount(), 500);

@@ -10,6 +10,7 @@
 #include "catalogue/TLumetraDBValueConverterUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ using TParamsTest = TCatalogueFixture;
 TDateTime At(const QDate& date, int hour = 12)
 {
     return QDateTimeToDateTime(QDateTime(date, QTime(hour, 0)));
-}
-
-void WriteRaw(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
 }
 
 QStringList Values(const TEncodedParamObjectArray& list)
@@ -55,8 +48,8 @@ TEST_F(TParamsTest, CountryListIsSortedOrdinallyAndEncoded)
 
 TEST_F(TParamsTest, GenreIdentifiersMayBeStringsAndOtherKeysAreIgnored)
 {
-    WriteRaw(TLumetraPathManager::GetGenreDBFilePath(),
-             R"([{"nm":"Rock","id":"10","x":1},{"nm":"Jazz","id":20}])");
+    ASSERT_TRUE(WriteTestFile(TLumetraPathManager::GetGenreDBFilePath(),
+             R"([{"nm":"Rock","id":"10","x":1},{"nm":"Jazz","id":20}])"));
     TGenresArray genres;
     ASSERT_EQ(genres.Count(), 2);
     EXPECT_EQ(genres.Items(1).EncodedValue, TLumetraDBValueConverter::EncodeGenreID(10));
@@ -75,7 +68,7 @@ TEST_F(TParamsTest, DamagedListFilesGiveWhatCanBeUsed)
         {"", {}},
     };
     for (const auto& [contents, values] : cases) {
-        WriteRaw(TLumetraPathManager::GetGenreDBFilePath(), contents);
+        ASSERT_TRUE(WriteTestFile(TLumetraPathManager::GetGenreDBFilePath(), contents));
         EXPECT_EQ(Values(TGenresArray()), values) << contents.toStdString();
     }
     QFile::remove(TLumetraPathManager::GetGenreDBFilePath());

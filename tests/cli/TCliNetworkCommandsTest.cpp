@@ -17,14 +17,9 @@
 #include "platform/shell/TApplicationVersion.h"
 #include "support/TScopedUserEnvironment.h"
 #include "update/Updater.h"
+#include "support/TTestFiles.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class TCliNetworkCommandsTest : public testing::Test
 {
@@ -58,7 +53,7 @@ protected:
         ASSERT_TRUE(FServer.WriteFile("catalogue/stations.txt", document));
         ASSERT_TRUE(FServer.WriteFile("catalogue/country.json", "[{\"id\":1,\"nm\":\"C\"}]"));
         ASSERT_TRUE(FServer.WriteFile("catalogue/genre.json", "[{\"id\":2,\"nm\":\"G\"}]"));
-        FOldStations = ReadFile(TLumetraPathManager::GetStationsDBFilePath());
+        FOldStations = ReadTestFile(TLumetraPathManager::GetStationsDBFilePath());
     }
 
     void TearDown() override
@@ -116,7 +111,7 @@ TEST_F(TCliNetworkCommandsTest, UpdateCatalogueFailureAndUsage)
     const TResult failed = Run({"update-catalogue"});
     EXPECT_EQ(failed.ExitCode, 1);
     EXPECT_TRUE(failed.Out.endsWith("state tsLoadingGenres\nresult wrFail\n")) << failed.Out.toStdString();
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetStationsDBFilePath()), FOldStations);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetStationsDBFilePath()), FOldStations);
 
     const TResult usage = Run({"update-catalogue", "now"});
     EXPECT_EQ(usage.ExitCode, 2);
@@ -139,7 +134,7 @@ TEST_F(TCliNetworkCommandsTest, InterruptAbortsTheUpdateCleanly)
     const TResult result = Finish();
     EXPECT_EQ(result.ExitCode, 3) << result.Err.toStdString();
     EXPECT_TRUE(result.Out.endsWith("result wrAborted\n")) << result.Out.toStdString();
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetStationsDBFilePath()), FOldStations);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetStationsDBFilePath()), FOldStations);
     EXPECT_EQ(
         QDir(TLumetraPathManager::GetTempFolderPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
         QStringList());

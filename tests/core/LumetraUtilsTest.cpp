@@ -1,4 +1,5 @@
 #include "core/LumetraUtils.h"
+#include "support/TTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,14 @@
 
 namespace {
 
-void Touch(const QString& path, const QByteArray& contents = {})
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
 TEST(LumetraUtils, GetUniqueFilePathNumbersTakenNames)
 {
     QTemporaryDir dir;
     const QString base = dir.path() + "/Artist - Title.mp3";
     EXPECT_EQ(GetUniqueFilePath(base), base);
-    Touch(base);
+    ASSERT_TRUE(WriteTestFile(base));
     EXPECT_EQ(GetUniqueFilePath(base), dir.path() + "/Artist - Title (2).mp3");
-    Touch(dir.path() + "/Artist - Title (2).mp3");
+    ASSERT_TRUE(WriteTestFile(dir.path() + "/Artist - Title (2).mp3"));
     EXPECT_EQ(GetUniqueFilePath(base), dir.path() + "/Artist - Title (3).mp3");
 }
 
@@ -34,7 +28,7 @@ TEST(LumetraUtils, GetUniqueFilePathShortensOnlyTheName)
     EXPECT_EQ(unique.size(), 259);
     EXPECT_TRUE(unique.startsWith(dir.path() + "/aaa"));
     EXPECT_TRUE(unique.endsWith("a.mp3"));
-    Touch(unique);
+    ASSERT_TRUE(WriteTestFile(unique));
     const QString second = GetUniqueFilePath(dir.path() + "/" + name + ".mp3");
     EXPECT_EQ(second.size(), 259);
     EXPECT_TRUE(second.endsWith("a (2).mp3"));
@@ -133,14 +127,14 @@ TEST(LumetraUtils, CopyHelpers)
     EXPECT_FALSE(CopyFileIfExists(source, dir.path() + "/x.db"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/x.db"));
 
-    Touch(source, "new");
+    ASSERT_TRUE(WriteTestFile(source, "new"));
     CopyFileForcingFolder(source, target);
     QFile copied(target);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), "new");
     copied.close();
 
-    Touch(dir.path() + "/old.db", "old contents");
+    ASSERT_TRUE(WriteTestFile(dir.path() + "/old.db", "old contents"));
     EXPECT_TRUE(CopyFileIfExists(source, dir.path() + "/old.db"));
     QFile overwritten(dir.path() + "/old.db");
     ASSERT_TRUE(overwritten.open(QIODevice::ReadOnly));

@@ -19,6 +19,7 @@
 #include "core/LumetraMessages.h"
 #include "localization/LumetraDefaultStrings.h"
 #include "platform/messages/TMessageWindow.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -66,14 +67,6 @@ std::unique_ptr<TLumetraFileParser> Parse(const QString& text)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     return std::make_unique<TLumetraFileParser>(buffer);
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 QStringList AcceptedNames(const TLumetraLocalizationManager& manager)
@@ -258,7 +251,7 @@ TEST(TLumetraFilesLocalizationLoader, TakesOnlyLowerCaseLmlangFilesOfTheFolderIt
     QTemporaryDir folder;
     for (const char* name : {"English.lmlang", "German.LMLANG", "French.Lmlang", "Notes.lmlang.bak", "lmlang",
                              "sub/Nested.lmlang", "Folder.lmlang/inner.txt"})
-        WriteFile(folder.filePath(name), "x");
+        ASSERT_TRUE(WriteTestFile(folder.filePath(name), "x"));
 
     const TLumetraFilesLocalizationLoader loader(folder.path(), false,
                                                  FileParserClassOf<TLumetraFileParser>());
@@ -288,7 +281,7 @@ TEST(TLumetraLocalizationManager, AcceptsOnlyValidFilesThatDefineEveryBuiltInKey
         {"h.lmlang", utf16WithCRBreaks},
     };
     for (const auto& file : files)
-        WriteFile(folder.filePath(file.FileName), file.Content);
+        ASSERT_TRUE(WriteTestFile(folder.filePath(file.FileName), file.Content));
 
     const TLumetraLocalizationManager manager(folder.path());
 
@@ -312,7 +305,7 @@ TEST(TLumetraLocalizationManager, BuiltInTableHoldsTheRussianTexts)
 TEST(TLumetraLocalizationManager, LanguageChangeIsBroadcastOnlyOnAChange)
 {
     QTemporaryDir folder;
-    WriteFile(folder.filePath("English.lmlang"), CompleteFile("1033", "English").toUtf8());
+    ASSERT_TRUE(WriteTestFile(folder.filePath("English.lmlang"), CompleteFile("1033", "English").toUtf8()));
     TBroadcastRecorder recorder;
     TLumetraLocalizationManager manager(folder.path());
 
@@ -329,7 +322,7 @@ TEST(TranslateCrashReporterText, FallsBackToTheKeyWheneverNoTextCanBeHad)
 {
     TGlobalManagerGuard guard;
     QTemporaryDir folder;
-    WriteFile(folder.filePath("English.lmlang"), CompleteFile("1033", "English").toUtf8());
+    ASSERT_TRUE(WriteTestFile(folder.filePath("English.lmlang"), CompleteFile("1033", "English").toUtf8()));
 
     EXPECT_EQ(TranslateCrashReporterText("mtDialog_Caption"), "mtDialog_Caption");
 

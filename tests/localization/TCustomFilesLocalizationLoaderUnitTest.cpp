@@ -1,4 +1,5 @@
 #include "localization/TCustomFilesLocalizationLoaderUnit.h"
+#include "support/TTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,7 @@ class TFilesLoaderTest : public testing::Test
 protected:
     void WriteFile(const QString& relativePath, const QByteArray& content = "name")
     {
-        const QString path = Folder.filePath(relativePath);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(WriteTestFile(Folder.filePath(relativePath), content));
     }
     QStringList Collected(bool scanNested) const
     {

@@ -138,7 +138,7 @@ TEST_F(TAudioEngineTest, EndSyncRunsOnceOnTheSyncThreadWhenTheFileIsPlayed)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(FEngine.Play(stream, false));
     EXPECT_EQ(FEngine.GetActivity(stream), TChannelActivity::Playing);
-    ASSERT_TRUE(ends.WaitFor(1, 5s));
+    ASSERT_TRUE(ends.WaitFor(1, 15s));
     // Played at the pace of real time; the output holds at most two blocks (0.2 s) when the end is taken.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 750ms);
     std::this_thread::sleep_for(200ms);
@@ -155,17 +155,17 @@ TEST_F(TAudioEngineTest, SetPositionSeeksTowardsTheEnd)
     FEngine.SetSync(stream, TSyncKind::End, ends.Proc());
     ASSERT_TRUE(FEngine.SetPosition(stream, FEngine.SecondsToBytes(stream, 3.5)));
     ASSERT_TRUE(FEngine.Play(stream, false));
-    EXPECT_TRUE(ends.WaitFor(1, 2s));
+    EXPECT_TRUE(ends.WaitFor(1, 10s));
 }
 
 TEST_F(TAudioEngineTest, FreeingAPlayingStreamEndsItAtOnceWithoutItsSyncs)
 {
     ASSERT_TRUE(FEngine.Init("null"));
-    const TAudioHandle stream = FEngine.CreateFileStream(Tone("tone.mp3", 1.0));
+    // Long enough that no busy machine lets it end between the two calls.
+    const TAudioHandle stream = FEngine.CreateFileStream(Tone("tone.mp3", 3.0));
     TSyncRecorder ends;
     FEngine.SetSync(stream, TSyncKind::End, ends.Proc());
     ASSERT_TRUE(FEngine.Play(stream, false));
-    std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(FEngine.FreeStream(stream));
     EXPECT_FALSE(FEngine.GetChannelInfo(stream));
     EXPECT_FALSE(FEngine.Play(stream, false));
@@ -193,16 +193,15 @@ TEST_F(TAudioEngineTest, ASyncProcedureMayFreeItsOwnStream)
 TEST_F(TAudioEngineTest, StopKeepsThePlaceAndPlayGoesOn)
 {
     ASSERT_TRUE(FEngine.Init("null"));
-    const TAudioHandle stream = FEngine.CreateFileStream(Tone("tone.mp3", 0.6));
+    const TAudioHandle stream = FEngine.CreateFileStream(Tone("tone.mp3", 3.0));
     TSyncRecorder ends;
     FEngine.SetSync(stream, TSyncKind::End, ends.Proc());
     ASSERT_TRUE(FEngine.Play(stream, false));
-    std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(FEngine.Stop(stream));
     EXPECT_EQ(FEngine.GetActivity(stream), TChannelActivity::Stopped);
     EXPECT_FALSE(ends.WaitFor(1, 1s));
     ASSERT_TRUE(FEngine.Play(stream, false));
-    EXPECT_TRUE(ends.WaitFor(1, 3s));
+    EXPECT_TRUE(ends.WaitFor(1, 15s));
 }
 
 TEST_F(TAudioEngineTest, OggCommentsAreItsTags)

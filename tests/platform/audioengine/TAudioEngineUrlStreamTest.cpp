@@ -203,7 +203,9 @@ TEST_F(TAudioEngineUrlStreamTest, DownloadProcGetsTheAudioAndFreeEndsTheConnecti
                                      [&](const char*, std::uint32_t length) { received += length; });
     ASSERT_NE(stream, 0u);
     ASSERT_TRUE(FEngine.Play(stream, false));
-    std::this_thread::sleep_for(300ms);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (received == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(FEngine.FreeStream(stream));
     const std::uint64_t atFree = received;
     EXPECT_GT(atFree, 0u);

@@ -13,6 +13,7 @@
 #include "TTestAudio.h"
 #include "platform/audioengine/TAudioTypes.h"
 #include "platform/audioengine/decode/TDecoder.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -82,12 +83,6 @@ private:
     qsizetype FPosition = 0;
 };
 
-QByteArray ReadAll(const QString& Path)
-{
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class TDecoderTest : public ::testing::Test
 {
 protected:
@@ -122,7 +117,7 @@ TEST_F(TDecoderTest, DecodesStreamsReadingOnlyTheHeaderBeforeItReturns)
         }
         SCOPED_TRACE(format.FName);
         const QString path = TTestAudio::MakeTone(FFolder.path(), format.FName, 2.0, format.FOptions);
-        TMemoryReader reader(ReadAll(path));
+        TMemoryReader reader(ReadTestFile(path));
         const auto decoder = TDecoder::OpenStream(reader.Proc(), format.FStreamFormat);
         ASSERT_TRUE(decoder);
         EXPECT_LE(reader.Position(), 16 * 1024);
@@ -138,7 +133,7 @@ TEST_F(TDecoderTest, ALongStreamDecodesInFlatMemory)
     const QString path = TTestAudio::MakeTone(
         FFolder.path(), "long.mp3", 30.0,
         {"-c:a", "libmp3lame", "-b:a", "32k", "-id3v2_version", "0", "-write_xing", "0"});
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = ReadTestFile(path);
     ASSERT_FALSE(file.isEmpty());
     constexpr int Passes = 20;
     TMemoryReader reader(file, Passes);
@@ -160,7 +155,7 @@ TEST_F(TDecoderTest, ALongStreamDecodesInFlatMemory)
 TEST_F(TDecoderTest, ProbesAStreamOfUnknownFormat)
 {
     const QString path = TTestAudio::MakeTone(FFolder.path(), "tone.mp3", 1.0, FormatCases[0].FOptions);
-    TMemoryReader reader(ReadAll(path));
+    TMemoryReader reader(ReadTestFile(path));
     const auto decoder = TDecoder::OpenStream(reader.Proc(), "");
     ASSERT_TRUE(decoder);
     EXPECT_EQ(decoder->ChannelType(), TChannelType::Mp3);
@@ -205,7 +200,7 @@ TEST_F(TDecoderTest, ReadsCommentsAndNoticesTheNextLinkOfAChainedOggStream)
     const QString second =
         TTestAudio::MakeTone(FFolder.path(), "b.ogg", 1.0,
                              vorbis + QStringList{"-metadata", "ARTIST=Two", "-metadata", "TITLE=Second"});
-    TMemoryReader reader(ReadAll(first) + ReadAll(second));
+    TMemoryReader reader(ReadTestFile(first) + ReadTestFile(second));
     const auto decoder = TDecoder::OpenStream(reader.Proc(), "ogg");
     ASSERT_TRUE(decoder);
     const auto hasComment = [&](const std::string& item) {

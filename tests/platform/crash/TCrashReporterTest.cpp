@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 
 #include "platform/shell/TApplicationVersion.h"
+#include "support/TCaseName.h"
 #include "support/TScopedUserEnvironment.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -34,12 +36,6 @@ struct TShown
     QString Caption;
     QString Text;
 };
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class TCrashReporterTest : public testing::Test
 {
@@ -69,7 +65,7 @@ protected:
     {
         const QStringList reports = Reports(ReportFolder());
         EXPECT_EQ(reports.size(), 1);
-        return reports.isEmpty() ? std::string() : ReadFile(reports.first()).toStdString();
+        return reports.isEmpty() ? std::string() : ReadTestFile(reports.first()).toStdString();
     }
 
     static int Crash(const std::function<void()>& thrower)
@@ -127,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "std::runtime_error", "Файл повреждён", "Файл повреждён"},
                     TExceptionCase{"Integer", [] { throw 42; }, "int", "", "int"},
                     TExceptionCase{"CString", [] { throw "raw text"; }, "char const*", "", "char const*"}),
-    [](const testing::TestParamInfo<TExceptionCase>& param) { return param.param.Name; });
+    TCaseName());
 
 TEST_F(TCrashReporterTest, ABodyThatReturnsIsNotReported)
 {
@@ -198,9 +194,7 @@ protected:
 
     void WriteDataFile(const QString& name, const QByteArray& content) const
     {
-        QFile file(DataFile(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(WriteTestFile(DataFile(name), content));
     }
 };
 
@@ -212,8 +206,8 @@ TEST_F(TCrashReporterHooks, NameAndAttachACopyOfTheCorruptedFile)
     const QStringList reports = Reports(ReportFolder());
     ASSERT_EQ(reports.size(), 1);
     const QString base = reports[0].chopped(4);
-    EXPECT_EQ(ReadFile(base + "-1-stations.db"), ReadFile(DataFile("stations.db")));
-    const std::string report = ReadFile(reports[0]).toStdString();
+    EXPECT_EQ(ReadTestFile(base + "-1-stations.db"), ReadTestFile(DataFile("stations.db")));
+    const std::string report = ReadTestFile(reports[0]).toStdString();
     EXPECT_THAT(report, HasSubstr("mtLog_CustInfoHeader\n  Corrupted db file: stations.db\n"));
     EXPECT_THAT(report, HasSubstr("  " + DataFile("stations.db").toStdString() + ": " +
                                   QFileInfo(base).fileName().toStdString() + "-1-stations.db\n"));
@@ -263,7 +257,7 @@ TEST_F(TCrashReporterTest, ALaterReportNeverOverwritesAnEarlierOne)
     Crash([] { throw std::runtime_error("second"); });
     const QStringList reports = Reports(ReportFolder());
     ASSERT_EQ(reports.size(), 2);
-    EXPECT_TRUE(ReadFile(reports[0]).contains("first") != ReadFile(reports[1]).contains("first"));
+    EXPECT_TRUE(ReadTestFile(reports[0]).contains("first") != ReadTestFile(reports[1]).contains("first"));
 }
 
 TEST_F(TCrashReporterTest, WithoutAReportFolderTheReportGoesToTheTempFolder)

@@ -17,6 +17,7 @@
 #include "platform/dataset/EDataSetError.h"
 #include "platform/dataset/TCrc32.h"
 #include "platform/dataset/TDataSet.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -76,20 +77,6 @@ std::vector<std::vector<TFieldValue>> AllRecords(TDataSet& dataSet)
     return records;
 }
 
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // Builds dataset files by hand, for shapes our writer never produces.
 class TFileBuilder
 {
@@ -143,7 +130,7 @@ protected:
     void ExpectCorrupt(const QByteArray& bytes, const std::string& what)
     {
         const QString damaged = FDir.filePath(QStringLiteral("damaged.db"));
-        WriteBytes(damaged, bytes);
+        ASSERT_TRUE(WriteTestFile(damaged, bytes));
         const auto before = AllRecords(FDataSet);
         EXPECT_THROW(FDataSet.LoadFromFile(damaged), EDataSetCorruptFile) << what;
         EXPECT_EQ(AllRecords(FDataSet), before) << what;
@@ -215,7 +202,7 @@ TEST_F(TDataSetFileTest, MissingFileIsAFileError)
 TEST_F(TDataSetFileTest, EveryTruncationIsRefused)
 {
     FDataSet.SaveToFile(FFileName);
-    const QByteArray good = ReadBytes(FFileName);
+    const QByteArray good = ReadTestFile(FFileName);
     for (qsizetype size = 0; size < good.size(); ++size)
         ExpectCorrupt(good.left(size), "truncated to " + std::to_string(size) + " bytes");
 }
@@ -223,7 +210,7 @@ TEST_F(TDataSetFileTest, EveryTruncationIsRefused)
 TEST_F(TDataSetFileTest, EveryFlippedByteIsRefused)
 {
     FDataSet.SaveToFile(FFileName);
-    const QByteArray good = ReadBytes(FFileName);
+    const QByteArray good = ReadTestFile(FFileName);
     for (qsizetype i = 0; i < good.size(); ++i) {
         QByteArray damaged = good;
         damaged[i] = static_cast<char>(damaged[i] ^ 0x10);
@@ -275,7 +262,7 @@ TEST_F(TDataSetFileTest, WellSealedFilesWithImpossibleShapesAreRefused)
     for (const auto& [what, bytes] : cases)
         ExpectCorrupt(bytes, what);
 
-    WriteBytes(FFileName, oneTextField().Add(1).Add(1u).Add(quint8(0)).Add(1u).Add(quint16('x')).Sealed());
+    ASSERT_TRUE(WriteTestFile(FFileName, oneTextField().Add(1).Add(1u).Add(quint8(0)).Add(1u).Add(quint16('x')).Sealed()));
     TDataSet sound; // the builder itself makes loadable files
     sound.LoadFromFile(FFileName);
     EXPECT_EQ(sound.FieldByName(u"T").AsString(), QStringLiteral("x"));
@@ -286,7 +273,7 @@ TEST_F(TDataSetFileTest, WellSealedFilesWithImpossibleShapesAreRefused)
 TEST_F(TDataSetFileTest, FailedSaveKeepsThePreviousFile)
 {
     FDataSet.SaveToFile(FFileName);
-    const QByteArray previous = ReadBytes(FFileName);
+    const QByteArray previous = ReadTestFile(FFileName);
     for (int i = 0; i < 5000; ++i)
         AppendRow(FDataSet, {QStringLiteral("A title long enough to need room %1").arg(i), {}, i, {}});
 
@@ -300,7 +287,7 @@ TEST_F(TDataSetFileTest, FailedSaveKeepsThePreviousFile)
     setrlimit(RLIMIT_FSIZE, &original);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(ReadBytes(FFileName), previous);
+    EXPECT_EQ(ReadTestFile(FFileName), previous);
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("stations.db")});
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include "TFixtureServer.h"
+#include "support/TCaseName.h"
 #include "support/TScopedUserEnvironment.h"
 
 using namespace std::chrono_literals;
@@ -141,11 +142,12 @@ TEST_F(THttpDownloadTest, AbortIsSeenAtTheNextProgressReport)
     QElapsedTimer timer;
     timer.start();
 
-    const THttpResult result = Download(Request("/blob/1M?rate=200000"));
+    // The whole body would take twenty seconds.
+    const THttpResult result = Download(Request("/blob/1M?rate=50000"));
 
     EXPECT_EQ(result.Code, E_ABORT);
     EXPECT_EQ(result.Failure, THttpFailure::hfAborted);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(FCallback.Events.back(), "stop " + std::to_string(E_ABORT));
     EXPECT_TRUE(TempFiles().isEmpty());
 }
@@ -206,7 +208,7 @@ TEST_P(THttpDownloadFailureTest, FailsCleanlyAndKeepsThePreviousFile)
 
     EXPECT_EQ(result.Code, INET_E_DOWNLOAD_FAILURE);
     EXPECT_EQ(result.Failure, GetParam().Failure) << result.ErrorText.toStdString();
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 20000); // the stalling servers wait thirty seconds
     EXPECT_EQ(TargetContent(), "previous");
     EXPECT_EQ(TempFiles(), QStringList{"download"});
     EXPECT_EQ(FCallback.Events.front(), "start");
@@ -228,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"StallInBody", "/blob/100K?stall_at=1000&stall=30", THttpFailure::hfTimeout},
         TFailureCase{"StallBeforeReply", "/country/?delay=30", THttpFailure::hfTimeout},
         TFailureCase{"RefusedConnection", "http://127.0.0.1:1/country/", THttpFailure::hfConnect}),
-    [](const testing::TestParamInfo<TFailureCase>& param) { return param.param.Name; });
+    TCaseName());
 
 TEST_F(THttpDownloadTest, TotalTimeLimitEndsASlowButSteadyBody)
 {

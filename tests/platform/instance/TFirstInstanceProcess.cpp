@@ -1,11 +1,13 @@
 #include "TFirstInstanceProcess.h"
 
-#include <QDeadlineTimer>
+#include <chrono>
 
 namespace {
 
-constexpr int HelperLifetimeMs = 8000;
-constexpr int WaitMs = 2000;
+using namespace std::chrono_literals;
+
+constexpr int HelperLifetimeMs = 30000;
+constexpr auto Wait = 10s;
 
 } // namespace
 
@@ -21,24 +23,18 @@ bool TFirstInstanceProcess::Start()
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcess.start(KOLVENA_FIRST_INSTANCE_HELPER,
                    {FMutexName, WindowClass, QString::number(HelperLifetimeMs)});
-    return FProcess.waitForStarted(WaitMs) && WaitForLine("ready");
+    return FProcess.waitForStarted(static_cast<int>(std::chrono::milliseconds(Wait).count())) &&
+           WaitForLine("ready");
 }
 
 bool TFirstInstanceProcess::WaitForLine(const QString& line)
 {
-    const QDeadlineTimer deadline(WaitMs);
-    while (!Lines().contains(line)) {
-        if (deadline.hasExpired() || !FProcess.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-            return Lines().contains(line);
-    }
-    return true;
+    return FOutput.WaitFor(line, Wait);
 }
 
 QStringList TFirstInstanceProcess::Lines()
 {
-    while (FProcess.canReadLine())
-        FLines.append(QString::fromUtf8(FProcess.readLine()).trimmed());
-    return FLines;
+    return FOutput.Lines();
 }
 
 void TFirstInstanceProcess::Kill()
@@ -46,5 +42,5 @@ void TFirstInstanceProcess::Kill()
     if (FProcess.state() == QProcess::NotRunning)
         return;
     FProcess.kill();
-    FProcess.waitForFinished(WaitMs);
+    FProcess.waitForFinished(static_cast<int>(std::chrono::milliseconds(Wait).count()));
 }

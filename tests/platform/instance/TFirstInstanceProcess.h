@@ -3,8 +3,10 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "support/TOutputLines.h"
+
 // Runs the first-instance helper for a test and reads the lines it prints. The helper ends on its own
-// after a few seconds, and is killed when this object is destroyed.
+// after half a minute, and is killed when this object is destroyed.
 class TFirstInstanceProcess
 {
 public:
@@ -15,7 +17,7 @@ public:
 
     // Starts the helper; true once it holds the mutex and listens.
     bool Start();
-    // True when the helper prints `line` within two seconds.
+    // True when the helper prints `line` within ten seconds.
     bool WaitForLine(const QString& line);
     // Every line the helper has printed so far.
     QStringList Lines();
@@ -25,5 +27,5 @@ public:
 private:
     QString FMutexName;
     QProcess FProcess;
-    QStringList FLines;
+    TOutputLines FOutput{FProcess};
 };

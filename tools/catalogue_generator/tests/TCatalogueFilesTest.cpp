@@ -12,6 +12,7 @@
 #include "catalogue/TLumetraDBValueConverterUnit.h"
 #include "catalogue/TRadiostationParamsArrayUnit.h"
 #include "platform/dataset/TDataSet.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ TCatalogue SmallCatalogue()
         {1500, QStringLiteral("Nordhafen Rock"), 276, 2, {32}},
     };
     return catalogue;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class TCatalogueFilesTest : public ::testing::Test
@@ -107,7 +102,7 @@ TEST_F(TCatalogueFilesTest, ServerDocumentsAreWhatTheCatalogueServerSends)
     WriteShippedData(SmallCatalogue(), shipped);
     WriteServerDocuments(SmallCatalogue(), documents);
 
-    const QList<QByteArray> lines = ReadAll(documents + QStringLiteral("/convert.json")).split('\n');
+    const QList<QByteArray> lines = ReadTestFile(documents + QStringLiteral("/convert.json")).split('\n');
     ASSERT_EQ(lines.size(), 4); // three stations, each line ended by a line feed
     EXPECT_TRUE(lines.last().isEmpty());
     const QJsonObject first = QJsonDocument::fromJson(lines.first()).object();
@@ -116,10 +111,10 @@ TEST_F(TCatalogueFilesTest, ServerDocumentsAreWhatTheCatalogueServerSends)
     EXPECT_EQ(first.value(u"cntr").toString(), TConverter::EncodeCountryID(643));
     EXPECT_EQ(first.value(u"gnr").toString(), TConverter::EncodeGenreID(2));
     EXPECT_EQ(first.value(u"nm").toString(), QStringLiteral("Радио Приморье"));
-    EXPECT_EQ(ReadAll(documents + QStringLiteral("/country.json")),
-              ReadAll(shipped + QStringLiteral("/country.db")));
-    EXPECT_EQ(ReadAll(documents + QStringLiteral("/genre.json")),
-              ReadAll(shipped + QStringLiteral("/genre.db")));
+    EXPECT_EQ(ReadTestFile(documents + QStringLiteral("/country.json")),
+              ReadTestFile(shipped + QStringLiteral("/country.db")));
+    EXPECT_EQ(ReadTestFile(documents + QStringLiteral("/genre.json")),
+              ReadTestFile(shipped + QStringLiteral("/genre.db")));
 }
 
 TEST_F(TCatalogueFilesTest, RaisesWhenTheFolderCannotBeMade)
