@@ -27,10 +27,11 @@ struct TSkinDataNameInfo
 //   "play_button", "stop_button", "record_button", "record_mode_button" QPushButton, checkable, flat; the
 //        skin sizes them (call adjustSize() after setting the name): 38 x 31, and 15 x 31 for the
 //        record-mode button; normal, hover, pressed, checked (down) and disabled looks
-//   "volume_gauge"                                                     QProgressBar, text hidden, 87 x 35;
-//        the bar's travel runs from x = 2 to x = 85 (2 pixels of edge, 83 of travel)
-//   "main_pagecontrol"                                                 QTabWidget (tabs 26 high; its
-//        QTabBar draws the owner-drawn captions itself)
+//   "volume_gauge"                                                     QProgressBar, text hidden, 87 x 35
+//        (geometry set by the window); the bar's travel runs from x = 2 to x = 85 (2 pixels of edge,
+//        83 of travel); the groove marks full volume at 130 of 160
+//   "main_pagecontrol"                                                 QTabWidget; the skin gives the
+//        tabs their 26-pixel height and backgrounds, the window draws the captions over them
 //   "radio_scrollbar"                                                  QScrollBar, vertical, 12 wide
 //   "radio_scrollbox"                                                  QWidget holding the rows (give it
 //        Qt::WA_StyledBackground) or QScrollArea
@@ -51,9 +52,15 @@ struct TSkinDataNameInfo
 //        buttons, for a window that draws its own caption)
 //
 // Common skin:
-//   "button"                QPushButton       "stdlabel"   QLabel            "edit"        QLineEdit (light field,
-//   "buttonedit"            QLineEdit with a trailing action               black text)
-//   "checkbox"              QCheckBox         "groupbox"   QGroupBox (also with a check box in its title)
-//   "listbox", "langList"   QListWidget       "spinedit"   QSpinBox          "richedit"    QTextBrowser
-//   "gauge"                 QProgressBar
+//   "button"       QPushButton (at least 48 wide; 11-pixel text)
+//   "stdlabel"     QLabel (white text)
+//   "edit"         QLineEdit (a light field with black text)
+//   "buttonedit"   QLineEdit with a trailing action
+//   "checkbox"     QCheckBox
+//   "groupbox"     QGroupBox (also checkable: a check box in its title)
+//   "listbox"      QListWidget (rows of 20)
+//   "langList"     QListWidget (rows of 20)
+//   "spinedit"     QSpinBox
+//   "richedit"     QTextBrowser
+//   "gauge"        QProgressBar, text hidden, 14 high
 std::span<const TSkinDataNameInfo> SkinDataNames();

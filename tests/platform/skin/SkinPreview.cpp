@@ -344,6 +344,8 @@ int main(int argc, char** argv)
         delete main;
         delete common;
     }
-    Pictures().save(out.filePath(QStringLiteral("pictures.png")));
+    const QImage pictures = Pictures();
+    pictures.save(out.filePath(QStringLiteral("pictures.png")));
+    pictures.copy(0, 0, 640, 200).scaled(640 * 2, 200 * 2).save(out.filePath(QStringLiteral("zoom-pictures.png")));
     return 0;
 }
