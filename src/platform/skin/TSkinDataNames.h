@@ -31,7 +31,9 @@ struct TSkinDataNameInfo
 //        (geometry set by the window); the bar's travel runs from x = 2 to x = 85 (2 pixels of edge,
 //        83 of travel); the groove marks full volume at 130 of 160
 //   "main_pagecontrol"                                                 QTabWidget; the skin gives the
-//        tabs their 26-pixel height and backgrounds, the window draws the captions over them
+//        tabs their 26-pixel height, their width (from the width texts the window gives them as
+//        tab texts, which are not drawn) and backgrounds; the window draws the captions over them
+//        (suggested colours: #8a9a9d, #ffffff on the selected tab)
 //   "radio_scrollbar"                                                  QScrollBar, vertical, 12 wide
 //   "radio_scrollbox"                                                  QWidget holding the rows (give it
 //        Qt::WA_StyledBackground) or QScrollArea

@@ -5,6 +5,8 @@
 // The stand-ins only place plain Qt widgets where the windows put their controls; they are not
 // the program's windows.
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +39,8 @@ namespace {
 
 struct TTexts
 {
-    QStringList Tabs;
+    QStringList TabCaptions;
+    QStringList TabWidths;
     QString Title;
     QString Info;
     QString Connecting;
@@ -50,8 +53,10 @@ struct TTexts
 };
 
 const TTexts KRussian{
-    {QStringLiteral("Все\nстанции"), QStringLiteral("Мои\nстанции"), QStringLiteral("Избранное"),
+    {QStringLiteral("Все станции"), QStringLiteral("Мои станции"), QStringLiteral("Избранное"),
      QStringLiteral("История"), QStringLiteral("MP3")},
+    {QStringLiteral("станци"), QStringLiteral("станци"), QStringLiteral("избранно"), QStringLiteral("истори"),
+     QStringLiteral("MP3")},
     QStringLiteral("1042. Радио Рекорд — Танцевальная волна"),
     QStringLiteral("Россия, Танцевальная"),
     QStringLiteral("Подключаемся..."),
@@ -66,8 +71,10 @@ const TTexts KRussian{
 };
 
 const TTexts KEnglish{
-    {QStringLiteral("All\nstations"), QStringLiteral("My\nstations"), QStringLiteral("Favourites"),
+    {QStringLiteral("All stations"), QStringLiteral("My stations"), QStringLiteral("Favourites"),
      QStringLiteral("History"), QStringLiteral("MP3")},
+    {QStringLiteral("stations"), QStringLiteral("station"), QStringLiteral("favourite"), QStringLiteral("histor"),
+     QStringLiteral("MP3")},
     QStringLiteral("1042. Record Radio — Dance Wave Extended Edition"),
     QStringLiteral("Russia, Dance"),
     QStringLiteral("Connecting..."),
@@ -168,10 +175,9 @@ QWidget* MainWindow(const TTexts& texts)
 
     auto* pages = Named<QTabWidget>(window, "main_pagecontrol");
     pages->setGeometry(0, 35, 373, 514 - 35 - 59);
-    for (const QString& tab : texts.Tabs) {
-        auto* sheet = new QWidget;
-        pages->addTab(sheet, QString(tab).replace(u'\n', u' '));
-    }
+    // The tabs get the width texts, as the window gives them; the captions are drawn over them.
+    for (const QString& width : texts.TabWidths)
+        pages->addTab(new QWidget, width);
     QWidget* sheet = pages->widget(0);
     pages->show();
     auto* box = Named<QWidget>(sheet, "radio_scrollbox");
@@ -312,6 +318,22 @@ void Save(QWidget* widget, const QString& path)
     widget->grab().save(path);
 }
 
+// Draws the tab captions over the tabs, as the main window does.
+void DrawTabCaptions(QWidget* main, const TTexts& texts, const QString& path)
+{
+    QImage shot = main->grab().toImage();
+    const QTabBar* tabs = main->findChild<QTabBar*>();
+    QPainter painter(&shot);
+    painter.setFont(SkinPixelFont(QString::fromLatin1(KSegoeUIFontFamily), 12));
+    for (int i = 0; i < tabs->count(); ++i) {
+        painter.setPen(i == tabs->currentIndex() ? QColor(Qt::white) : QColor(0x8a, 0x9a, 0x9d));
+        const QRect rect = tabs->tabRect(i).translated(tabs->mapTo(main, QPoint(0, 0)));
+        painter.drawText(rect.adjusted(0, 0, 0, -3), Qt::AlignCenter, texts.TabCaptions.at(i));
+    }
+    painter.end();
+    shot.save(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -324,8 +346,12 @@ int main(int argc, char** argv)
     TSkin::Initialize(application, QString());
     for (const auto& [texts, suffix] : {std::pair{&KRussian, "ru"}, std::pair{&KEnglish, "en"}}) {
         QWidget* main = MainWindow(*texts);
-        Save(main, out.filePath(QStringLiteral("main-%1.png").arg(QLatin1String(suffix))));
-        const QImage shot = main->grab().toImage();
+        const QString mainPath = out.filePath(QStringLiteral("main-%1.png").arg(QLatin1String(suffix)));
+        Save(main, mainPath);
+        DrawTabCaptions(main, *texts, mainPath);
+        const QTabBar* tabs = main->findChild<QTabBar*>();
+        std::printf("%s: tabs %d wide of 373\n", suffix, tabs->tabRect(tabs->count() - 1).right() + 1);
+        const QImage shot(mainPath);
         shot.copy(0, 0, 373, 70).scaled(373 * 3, 70 * 3).save(out.filePath(QStringLiteral("zoom-top-%1.png").arg(QLatin1String(suffix))));
         shot.copy(0, 514 - 59, 373, 59).scaled(373 * 3, 59 * 3).save(out.filePath(QStringLiteral("zoom-bottom-%1.png").arg(QLatin1String(suffix))));
         shot.copy(0, 61, 373, 100).scaled(373 * 3, 100 * 3).save(out.filePath(QStringLiteral("zoom-rows-%1.png").arg(QLatin1String(suffix))));
