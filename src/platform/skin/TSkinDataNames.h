@@ -20,7 +20,9 @@ struct TSkinDataNameInfo
     const char* WidgetClass;
 };
 
-// Every skin-data name the program uses, each with at least one rule in its skin:
+// Every skin-data name the program uses, each with at least one rule in its skin. A control that
+// draws itself finds the colour its rule gives in its palette (Text, ButtonText, WindowText) and the
+// rule's font as its font.
 //
 // Main skin:
 //   "controls_panel", "bottom_controls_panel"                          QFrame (the top and bottom panels)

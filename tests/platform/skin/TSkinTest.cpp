@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -87,6 +88,27 @@ TEST_F(TSkinLoad, TheMainSkinSizesTheTransportButtons)
         SetSkinDataName(button, QString::fromLatin1(c.Name));
         button->adjustSize();
         EXPECT_EQ(button->size(), c.Size) << c.Name;
+    }
+}
+
+TEST_F(TSkinLoad, ControlsThatDrawThemselvesFindTheSkinsColourAndFontInTheirPalette)
+{
+    TSkin::Load(QString());
+    QWidget window;
+    TSkin::ApplyMainSkin(&window);
+    auto* chooser = new QComboBox(&window);
+    const struct
+    {
+        const char* Name;
+        QColor Colour;
+    } cases[] = {{"select_bitrate_combobox", QColor(0, 128, 0)},
+                 {"select_bitrate_playing_combobox", QColor(0, 160, 0)},
+                 {"select_bitrate_selected_combobox", QColor(40, 180, 60)}};
+    for (const auto& c : cases) {
+        SetSkinDataName(chooser, QString::fromLatin1(c.Name));
+        EXPECT_EQ(chooser->palette().color(QPalette::ButtonText), c.Colour) << c.Name;
+        EXPECT_EQ(chooser->palette().color(QPalette::Text), c.Colour) << c.Name;
+        EXPECT_EQ(chooser->font().pixelSize(), 11) << c.Name;
     }
 }
 
