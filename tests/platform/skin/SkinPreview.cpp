@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QAbstractItemView>
 #include <QMovie>
 #include <QPainter>
 #include <QProgressBar>
@@ -355,6 +356,19 @@ int main(int argc, char** argv)
         shot.copy(0, 0, 373, 70).scaled(373 * 3, 70 * 3).save(out.filePath(QStringLiteral("zoom-top-%1.png").arg(QLatin1String(suffix))));
         shot.copy(0, 514 - 59, 373, 59).scaled(373 * 3, 59 * 3).save(out.filePath(QStringLiteral("zoom-bottom-%1.png").arg(QLatin1String(suffix))));
         shot.copy(0, 61, 373, 100).scaled(373 * 3, 100 * 3).save(out.filePath(QStringLiteral("zoom-rows-%1.png").arg(QLatin1String(suffix))));
+        shot.copy(373 - 30, 56, 30, 60).scaled(30 * 6, 60 * 6).save(out.filePath(QStringLiteral("zoom-scrollbar-%1.png").arg(QLatin1String(suffix))));
+        QComboBox* country = nullptr;
+        for (QComboBox* combo : main->findChildren<QComboBox*>())
+            if (SkinDataName(combo).startsWith(QLatin1String("country")))
+                country = combo;
+        country->clear();
+        country->addItems({texts->AllCountries, QStringLiteral("Австрия - 310"), QStringLiteral("Бельгия - 95"), texts->Country});
+        country->setCurrentIndex(3);
+        country->view()->window()->setFixedWidth(200);
+        country->showPopup();
+        QApplication::processEvents();
+        country->view()->window()->grab().save(out.filePath(QStringLiteral("combo-open-%1.png").arg(QLatin1String(suffix))));
+        country->hidePopup();
         QWidget* common = CommonWindow(*texts);
         Save(common, out.filePath(QStringLiteral("common-%1.png").arg(QLatin1String(suffix))));
         TSkinnedMessageBox box(QMessageBox::Question, QStringLiteral("Kolvena"), texts->Question,

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -110,6 +111,26 @@ TEST_F(TSkinLoad, ControlsThatDrawThemselvesFindTheSkinsColourAndFontInTheirPale
         EXPECT_EQ(chooser->palette().color(QPalette::Text), c.Colour) << c.Name;
         EXPECT_EQ(chooser->font().pixelSize(), 11) << c.Name;
     }
+}
+
+TEST_F(TSkinLoad, TheListsScrollBarKeepsItsArrowButtonsAndGrooveUnderTheCommonSkin)
+{
+    TSkin::Initialize(*qApp, QString());
+    QWidget window;
+    window.resize(40, 200);
+    TSkin::ApplyMainSkin(&window);
+    auto* bar = new QScrollBar(Qt::Vertical, &window);
+    SetSkinDataName(bar, QStringLiteral("radio_scrollbar"));
+    bar->setRange(0, 1000);
+    bar->setGeometry(0, 0, 12, 200);
+    window.show();
+    const QImage image = bar->grab().toImage();
+    const QColor button(0x1b, 0x23, 0x26);
+    const QColor groove(0x11, 0x17, 0x19);
+    EXPECT_EQ(image.pixelColor(0, 1), button);
+    EXPECT_EQ(image.pixelColor(0, 198), button);
+    EXPECT_EQ(image.pixelColor(0, 150), groove);
+    EXPECT_NE(image.pixelColor(6, 5), button) << "no arrow on the button";
 }
 
 TEST(TSkinRules, EverySkinDataNameHasARuleInItsSkin)
