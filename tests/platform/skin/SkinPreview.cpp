@@ -276,6 +276,82 @@ QWidget* CommonWindow(const TTexts& texts)
     return window;
 }
 
+// Every state of the skinned buttons, favourite toggles, position bars and caption buttons.
+QWidget* ControlStates()
+{
+    auto* window = new QWidget;
+    window->setFixedSize(260, 150);
+    TSkin::ApplyMainSkin(window);
+    auto* panel = Named<QFrame>(window, "controls_panel");
+    panel->setGeometry(0, 0, 260, 150);
+    enum TState { stNormal, stHover, stPressed, stChecked, stDisabled };
+    const auto apply = [](QPushButton* button, TState state) {
+        button->setCheckable(true);
+        button->setAttribute(Qt::WA_UnderMouse, state == stHover);
+        button->setDown(state == stPressed);
+        button->setChecked(state == stChecked);
+        button->setEnabled(state != stDisabled);
+    };
+    int y = 2;
+    for (const char* name : {"play_button", "stop_button", "record_button", "record_mode_button"}) {
+        int x = 2;
+        for (TState state : {stNormal, stHover, stPressed, stChecked, stDisabled}) {
+            auto* button = Named<QPushButton>(panel, name);
+            apply(button, state);
+            button->adjustSize();
+            button->move(x, y);
+            x += 42;
+        }
+        y += 33;
+    }
+    const struct
+    {
+        const char* Name;
+        QColor Row;
+    } favourites[] = {{"makefavourite_button", QColor(24, 30, 32)},
+                      {"makefavourite_button_playing", QColor(12, 20, 23)},
+                      {"makefavourite_selected_button", QColor(39, 49, 52)}};
+    int x = 215;
+    for (const auto& f : favourites) {
+        auto* row = new QFrame(panel);
+        row->setGeometry(x, 2, 14, 60);
+        row->setAutoFillBackground(true);
+        QPalette palette = row->palette();
+        palette.setColor(QPalette::Window, f.Row);
+        row->setPalette(palette);
+        int top = 2;
+        for (TState state : {stNormal, stChecked, stHover}) {
+            auto* button = Named<QPushButton>(row, f.Name);
+            apply(button, state);
+            button->adjustSize();
+            button->move(1, top);
+            top += 16;
+        }
+        x += 15;
+    }
+    y = 136;
+    x = 2;
+    for (const char* name : {"mp3_trackbar", "mp3_playing_trackbar", "mp3_selected_trackbar"}) {
+        auto* bar = Named<QSlider>(panel, name);
+        bar->setOrientation(Qt::Horizontal);
+        bar->setRange(0, 100);
+        bar->setValue(40);
+        bar->setGeometry(x, y, 60, 12);
+        x += 66;
+    }
+    x = 215;
+    for (const char* name : {"minimizetotray_stdbutton", "close_stdbutton"}) {
+        for (TState state : {stNormal, stHover}) {
+            auto* button = Named<QPushButton>(panel, name);
+            apply(button, state);
+            button->setCheckable(false);
+            button->adjustSize();
+            button->move(x + (state == stHover ? 20 : 0), name[0] == 'm' ? 70 : 92);
+        }
+    }
+    return window;
+}
+
 QImage Pictures()
 {
     QImage sheet(640, 200, QImage::Format_RGB32);
@@ -384,6 +460,10 @@ int main(int argc, char** argv)
         delete main;
         delete common;
     }
+    QWidget* states = ControlStates();
+    Save(states, out.filePath(QStringLiteral("controls-states.png")));
+    states->grab().toImage().scaled(260 * 3, 150 * 3).save(out.filePath(QStringLiteral("zoom-controls-states.png")));
+    delete states;
     const QImage pictures = Pictures();
     pictures.save(out.filePath(QStringLiteral("pictures.png")));
     pictures.copy(0, 0, 640, 200).scaled(640 * 2, 200 * 2).save(out.filePath(QStringLiteral("zoom-pictures.png")));
