@@ -1,9 +1,13 @@
 #include "platform/skin/TSkinFile.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
+
+#include "support/TCaseName.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -13,6 +17,11 @@ struct TSheetCase
     const char* Sheet;
     bool IsWellFormed;
 };
+
+void PrintTo(const TSheetCase& sheetCase, std::ostream* out)
+{
+    *out << sheetCase.Name;
+}
 
 class TSkinFileCheck : public ::testing::TestWithParam<TSheetCase>
 {
@@ -44,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSheetCase{"CommentNotClosed", "QLabel { color: red; } /* ", false},
         TSheetCase{"QuoteNotClosed", "QLabel[skinData=\"a] { color: red; }", false},
         TSheetCase{"UnbalancedBracket", "QLabel[skinData=\"a\" { color: red; }", false}),
-    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+    TCaseName());
 
 TEST(TSkinFile, SplitsSelectorListsAtTopLevelCommasOnly)
 {
@@ -66,9 +75,7 @@ protected:
     QString Write(const QByteArray& bytes)
     {
         const QString path = FFolder.filePath(QStringLiteral("1.skn"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        EXPECT_TRUE(WriteTestFile(path, bytes));
         return path;
     }
 

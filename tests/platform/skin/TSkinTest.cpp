@@ -13,6 +13,7 @@
 
 #include "platform/skin/TSkinDataName.h"
 #include "platform/skin/TSkinFile.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ protected:
 
     void WriteSkinFile(TSkinKind kind, const QByteArray& bytes)
     {
-        QFile file(FFolder.filePath(TSkin::SkinFileName(kind)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        ASSERT_TRUE(WriteTestFile(FFolder.filePath(TSkin::SkinFileName(kind)), bytes));
     }
 
     QTemporaryDir FFolder;
