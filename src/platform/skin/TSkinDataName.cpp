@@ -18,7 +18,8 @@ void Repolish(QWidget* widget)
 
 void SetSkinDataName(QWidget* widget, const QString& name)
 {
-    if (widget->property(KSkinDataProperty).toString() == name && widget->property(KSkinDataProperty).isValid())
+    const QVariant current = widget->property(KSkinDataProperty);
+    if (current.isValid() && current.toString() == name)
         return;
     widget->setProperty(KSkinDataProperty, name);
     Repolish(widget);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 
 #include "platform/skin/TSkin.h"
 
@@ -48,6 +49,34 @@ TEST(TSkinDataName, ChildrenSelectedThroughTheControlFollowItsName)
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(1, 2, 3));
     SetSkinDataName(&panel, QStringLiteral("off"));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(4, 5, 6));
+}
+
+// Counts how often the controls it styles are polished.
+class TPolishCounter : public QProxyStyle
+{
+public:
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override
+    {
+        ++FCount;
+        QProxyStyle::polish(widget);
+    }
+    int FCount = 0;
+};
+
+TEST(TSkinDataName, SettingTheSameNameAgainLeavesTheControlAlone)
+{
+    QLabel label;
+    auto* style = new TPolishCounter;
+    style->setParent(&label);
+    label.setStyle(style);
+    SetSkinDataName(&label, QStringLiteral("stdlabel"));
+    const int polishedOnce = style->FCount;
+    EXPECT_GT(polishedOnce, 0);
+    SetSkinDataName(&label, QStringLiteral("stdlabel"));
+    EXPECT_EQ(style->FCount, polishedOnce);
+    SetSkinDataName(&label, QStringLiteral("edit"));
+    EXPECT_GT(style->FCount, polishedOnce);
 }
 
 TEST(TSkinDataName, AControlWithoutANameHasAnEmptyOne)
