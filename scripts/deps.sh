@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
-  fonts-open-sans fonts-liberation2 fonts-dejavu-core
+  fonts-open-sans fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   libcurl4-openssl-dev
   libavcodec-dev nasm xz-utils
   portaudio19-dev

@@ -6,7 +6,7 @@ void InstallFontSubstitutes()
 {
     QFont::insertSubstitution(QString::fromLatin1(KSegoeUIFontFamily), QStringLiteral("Open Sans"));
     QFont::insertSubstitution(QString::fromLatin1(KArialFontFamily), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QString::fromLatin1(KTahomaFontFamily), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QString::fromLatin1(KTahomaFontFamily), QStringLiteral("DejaVu Sans Condensed"));
 }
 
 QFont SkinFont(const QString& family, int points)

@@ -6,7 +6,8 @@
 // The fonts the windows name and the free fonts that stand in for them:
 //   "Segoe UI" -> "Open Sans" (fonts-open-sans: the closest free humanist sans with Cyrillic)
 //   "Arial"    -> "Liberation Sans" (fonts-liberation2: the same metrics as Arial)
-//   "Tahoma"   -> "DejaVu Sans" (fonts-dejavu-core)
+//   "Tahoma"   -> "DejaVu Sans Condensed" (fonts-dejavu-extra: Tahoma is a narrowed Verdana, as this
+//                 is a narrowed DejaVu Sans)
 // Installed as Qt font substitutes by InstallFontSubstitutes, so QFont("Segoe UI") finds Open Sans
 // without any fontconfig set-up.
 inline constexpr char KSegoeUIFontFamily[] = "Segoe UI";

@@ -22,7 +22,7 @@ TEST_F(TSkinFonts, NamedFamiliesResolveToTheInstalledFreeFonts)
     } cases[] = {
         {KSegoeUIFontFamily, "Open Sans"},
         {KArialFontFamily, "Liberation Sans"},
-        {KTahomaFontFamily, "DejaVu Sans"},
+        {KTahomaFontFamily, "DejaVu Sans Condensed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QFontInfo(SkinFont(QString::fromLatin1(c.Named), 10)).family(), QString::fromLatin1(c.Installed))
