@@ -177,8 +177,12 @@ void TCustomLumetraDBData::RemoveFromFavouritesDB(int index)
     GoToRecord(index + 1);
     const QString id = FMappedDB.FieldByName(u"ID").AsString();
     TLumetraGlobalDBData::SetFavourite(DecodeIDOrInvalid(id), false);
-    if (FFavouritesDB.Locate(u"ID", id))
-        FFavouritesDB.Delete();
+    // The favourites list's filter may hide the record: look for it among all favourites.
+    TDataSet allFavourites;
+    allFavourites.CloneCursor(FFavouritesDB);
+    allFavourites.SetAfterDelete(FFavouritesDB.AfterDelete());
+    if (allFavourites.Locate(u"ID", id))
+        allFavourites.Delete();
 }
 
 TLumetraDBData::TLumetraDBData(TDataSet& stationsDB, TDataSet& favouritesDB, TDataSet& historyDB, TDataSet& mappedDB)

@@ -69,7 +69,8 @@ public:
 
     // Marks the row's station and appends it to the favourites (saved by the favourites' after-post).
     void AddToFavouritesDB(int index);
-    // Clears the row's mark and deletes the first favourite with its identifier.
+    // Clears the row's mark and deletes the first favourite with its identifier (in the order the
+    // favourites were added), whether or not the favourites list's filter shows it.
     void RemoveFromFavouritesDB(int index);
 
     TCustomStationsFilter& StationsFilter() { return *FStationsFilter; }

@@ -73,6 +73,29 @@ TEST_F(TDBDataTest, AddingAndRemovingFavouritesKeepsMarksAndFileInStep)
     EXPECT_EQ(SavedRecordCount(TLumetraPathManager::GetFavouritesDBFilePath()), 2) << "only the first record goes";
 }
 
+// The favourites list may hide a favourite (its title search, its country...): removing it from the
+// catalogue list still deletes its record, so it does not come back at the next start.
+TEST_F(TDBDataTest, RemovingAFavouriteHiddenByTheFavouritesFilterDeletesItsRecord)
+{
+    WriteDefaultFiles();
+    WriteFavourites({DefaultStations()[0], DefaultStations()[2]});
+    OpenDataBases();
+    TLumetraStationsDBData stations(Stations(), Favourites(), History());
+    TLumetraFavouritesDBData favourites(Stations(), Favourites(), History());
+    favourites.Filter().SetTitleFilter("Jazz");
+    favourites.Filter().ApplyFilter();
+    ASSERT_EQ(favourites.RecordCount(), 1);
+
+    stations.RemoveFromFavouritesDB(0); // Rock Antenne, hidden in the favourites list
+    EXPECT_FALSE(TLumetraGlobalDBData::IsFavourite(100));
+    TDataSet saved;
+    saved.LoadFromFile(TLumetraPathManager::GetFavouritesDBFilePath());
+    EXPECT_EQ(saved.RecordCount(), 1);
+    EXPECT_FALSE(saved.Locate(u"ID", TConverter::EncodeID(100)));
+    EXPECT_EQ(favourites.RecordCount(), 1);
+    EXPECT_EQ(favourites.GetTitle(0), "Jazz Lounge");
+}
+
 TEST_F(TDBDataTest, ChosenBitrateOfAFavouriteIsStoredInTheCatalogue)
 {
     WriteDefaultFiles();
