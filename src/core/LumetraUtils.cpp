@@ -163,7 +163,9 @@ QString FormatPlayTime(double duration)
 
 bool IsValidURL(const QString& text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    // Tolerant parsing takes what people type into a stream address, such as spaces or braces in
+    // the path and query; the scheme and the host must still be there.
+    const QUrl url(text, QUrl::TolerantMode);
     return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
 }
 

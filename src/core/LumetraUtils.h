@@ -53,7 +53,8 @@ QString GetUniqueFilePath(const QString& path);
 // half to even and minutes are not wrapped at 60.
 QString FormatPlayTime(double duration);
 
-// True when the text parses as a URL with both a scheme and a host.
+// True when the text parses as a URL with both a scheme (before "://") and a host; the rest may
+// hold characters a strict parser refuses, such as spaces and braces.
 bool IsValidURL(const QString& text);
 
 // Copies (overwriting) only when the source exists; returns whether a copy was made.

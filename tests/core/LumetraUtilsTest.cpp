@@ -110,10 +110,23 @@ TEST(LumetraUtils, ParseNullSeparatedStrings)
 
 TEST(LumetraUtils, IsValidURL)
 {
+    // A protocol before "://" and a host after it are all that is asked of a stream address.
     const std::pair<const char*, bool> cases[] = {
-        {"http://example.com/stream", true}, {"https://example.com:8000/a.mp3", true},
-        {"example.com/stream", false},       {"http://", false},
-        {"", false},                         {"mms://radio.example/live", true},
+        {"http://example.com/stream", true},
+        {"https://example.com:8000/a.mp3", true},
+        {"mms://radio.example/live", true},
+        {"http://host/my stream", true},
+        {"http://host/{channel}/live?id={7}", true},
+        {"http://host/a b?title=two words#part two", true},
+        {"http://user:pass@host/a", true},
+        {"example.com/stream", false},
+        {"example.com:8000/stream", false},
+        {"http:example.com/stream", false},
+        {"mailto:someone@example.com", false},
+        {"http://", false},
+        {"://host/stream", false},
+        {" ", false},
+        {"", false},
     };
     for (const auto& [url, valid] : cases)
         EXPECT_EQ(IsValidURL(url), valid) << url;
