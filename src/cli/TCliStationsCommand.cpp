@@ -3,9 +3,13 @@
 #include <memory>
 #include <optional>
 
+#include <QFileInfo>
+
+#include "catalogue/ELMExceptionUnit.h"
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "catalogue/TLumetraDataBasesUnit.h"
 #include "core/LumetraUtils.h"
+#include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
 
@@ -113,6 +117,16 @@ void ListStations(TLumetraDataBases& dataBases, const TStationsOptions& options,
     PrintFacet(data->Bitrates(), out);
 }
 
+// A data file that could not be opened is damaged, or missing when it does not exist (before
+// "kolvena -install"); a missing file with a backup copy has been restored by then.
+QString FileErrorText(const ELMCorruptedFile& error)
+{
+    if (QFileInfo::exists(error.FilePath()))
+        return QString::fromUtf8(error.what());
+    return QStringLiteral("%1 is missing from %2; \"kolvena -install\" prepares the data files")
+        .arg(error.FileName(), TLumetraPathManager::GetUserDataFolderPath());
+}
+
 } // namespace
 
 int RunStationsCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -127,6 +141,10 @@ int RunStationsCommand(const QStringList& arguments, QTextStream& out, QTextStre
         TLumetraDataBases dataBases;
         dataBases.Open();
         ListStations(dataBases, *options, out);
+    } catch (const ELMCorruptedFile& error) {
+        out.flush();
+        err << "kolvena-cli: " << FileErrorText(error) << "\n";
+        exitCode = 1;
     } catch (const std::exception& error) {
         out.flush();
         err << "kolvena-cli: " << QString::fromUtf8(error.what()) << "\n";

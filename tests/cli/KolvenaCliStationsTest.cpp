@@ -77,6 +77,35 @@ TEST_F(TCliStationsTest, DamagedCatalogueIsRestoredOrReported)
     EXPECT_TRUE(result.Err.contains(QString::fromUtf8("Файл базы станций повреждён"))) << result.Err.toStdString();
 }
 
+// Before "kolvena -install" the data files are missing, not damaged; a missing file with a backup
+// copy is restored like a damaged one.
+TEST_F(TCliStationsTest, MissingDataFileIsReportedAsMissing)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString File;
+    };
+    const TCase cases[] = {
+        {"stations.db", TLumetraPathManager::GetStationsDBFilePath()},
+        {"favourites.db", TLumetraPathManager::GetFavouritesDBFilePath()},
+        {"userstations.db", TLumetraPathManager::GetUserStationsDBFilePath()},
+    };
+    for (const TCase& c : cases) {
+        WriteDefaultFiles();
+        QFile::remove(c.File);
+        const TResult result = Run({});
+        EXPECT_EQ(result.ExitCode, 1) << c.Name;
+        EXPECT_TRUE(result.Err.contains(QString(c.Name) + " is missing")) << c.Name << ": " << result.Err.toStdString();
+        EXPECT_FALSE(result.Err.contains(QString::fromUtf8("повреждён"))) << c.Name << ": " << result.Err.toStdString();
+    }
+
+    WriteDefaultFiles();
+    ASSERT_EQ(Run({}).ExitCode, 0); // a good run leaves the backups
+    QFile::remove(TLumetraPathManager::GetStationsDBFilePath());
+    EXPECT_EQ(Run({"--title", "jazz"}).Out.section('\n', 0, 0), "1\tJazz Lounge\tFrance\tJazz\t32 64");
+}
+
 TEST_F(TCliStationsTest, UsageErrors)
 {
     for (const QStringList& arguments : {QStringList{"--country"}, QStringList{"--country", "x"}, QStringList{"--bogus", "1"},
