@@ -10,6 +10,7 @@
 #include "app/TIntegrityCheckerUnit.h"
 #include "app/TLumetraInstallerUnit.h"
 #include "catalogue/ELMExceptionUnit.h"
+#include "catalogue/TCatalogueReplacementUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
@@ -99,6 +100,8 @@ int RunOrdinaryStart()
         return 0;
     }
 
+    // A catalogue update killed while it replaced the files is finished or undone before they are read.
+    RecoverInterruptedCatalogueUpdate();
     LocalizationManager = std::make_unique<TLumetraLocalizationManager>();
     LocalizationManager->SetActiveLCID(static_cast<std::uint32_t>(TLumetraRegistrySettings::ActiveLCID()));
     const int exitCode = CheckIntegrity() ? RunWindows(mutex) : 1;

@@ -94,17 +94,16 @@ HRESULT DownloadFile(const QString& url, const QString& fileName, std::int64_t m
     return HttpDownloadToFile(MakeRequest(url, timeouts), fileName, maxBytes, nullptr).Code;
 }
 
-HRESULT DownloadFileWithCallback(const QString& url, const QString& fileName, std::int64_t maxBytes,
-                                 TDownloadCallBackSlot& callback, TOnDownloadProgress onDownloadProgress,
-                                 TNotifyEvent onDownloadStart, const TDownloadTimeouts& timeouts)
+THttpResult DownloadFileWithCallback(const QString& url, const QString& fileName, std::int64_t maxBytes,
+                                     TDownloadCallBackSlot& callback, TOnDownloadProgress onDownloadProgress,
+                                     TNotifyEvent onDownloadStart, const TDownloadTimeouts& timeouts)
 {
     try {
         auto downloadCallback =
             std::make_shared<TDownloadCallBack>(std::move(onDownloadStart), std::move(onDownloadProgress));
         const TPublication publication(callback, downloadCallback);
-        return HttpDownloadToFile(MakeRequest(url, timeouts), fileName, maxBytes, downloadCallback.get())
-            .Code;
+        return HttpDownloadToFile(MakeRequest(url, timeouts), fileName, maxBytes, downloadCallback.get());
     } catch (...) {
-        return E_UNEXPECTED;
+        return THttpResult{E_UNEXPECTED, THttpFailure::hfUnexpected, 0, QStringLiteral("exception in the download")};
     }
 }

@@ -87,7 +87,8 @@ HRESULT DownloadFile(const QString& url, const QString& fileName, std::int64_t m
                      const TDownloadTimeouts& timeouts = {});
 
 // Downloads url to fileName through the user's proxy with a new TDownloadCallBack made of the two
-// handlers, published in callback while the download runs.
-HRESULT DownloadFileWithCallback(const QString& url, const QString& fileName, std::int64_t maxBytes,
+// handlers, published in callback while the download runs. The result's Code is the result code
+// above; the rest says what failed.
+THttpResult DownloadFileWithCallback(const QString& url, const QString& fileName, std::int64_t maxBytes,
                                  TDownloadCallBackSlot& callback, TOnDownloadProgress onDownloadProgress,
                                  TNotifyEvent onDownloadStart, const TDownloadTimeouts& timeouts = {});

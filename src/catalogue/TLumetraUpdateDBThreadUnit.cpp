@@ -1,20 +1,16 @@
 #include "catalogue/TLumetraUpdateDBThreadUnit.h"
 
-#include <array>
-#include <cctype>
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <optional>
-#include <vector>
 
-#include <QByteArrayView>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QSaveFile>
+#include <QtDebug>
 
+#include "catalogue/TCatalogueDocumentsUnit.h"
+#include "catalogue/TCatalogueReplacementUnit.h"
+#include "catalogue/TLumetraDBStructureUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "core/TLumetraServerHostsUnit.h"
@@ -24,69 +20,44 @@ std::atomic<bool> IsDBUpdateRunning{false};
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Rounds to the nearest integer, halves to even.
 std::uint8_t RoundPercent(double value)
 {
     return static_cast<std::uint8_t>(std::nearbyint(value));
 }
 
-// ---- conversion -----------------------------------------------------------------------------
-
-struct TStationLineKey
+struct TStationField
 {
-    const char* Key;
-    const char16_t* FieldName;
-    int HexDigits; // the exact number of hexadecimal digits required, 0 for any text
+    const char16_t* Name;
+    QString TStationRecord::*Value;
 };
 
-constexpr std::array<TStationLineKey, 5> KStationKeys = {{
-    {"id", u"ID", 6},
-    {"btr", u"Bitrates", 0},
-    {"cntr", u"Country", 4},
-    {"gnr", u"Genre", 4},
-    {"nm", u"Title", 0},
-}};
+constexpr TStationField KStationFields[] = {
+    {u"ID", &TStationRecord::ID},           {u"Bitrates", &TStationRecord::Bitrates},
+    {u"Country", &TStationRecord::Country}, {u"Genre", &TStationRecord::Genre},
+    {u"Title", &TStationRecord::Title},
+};
 
-bool IsHexText(const QString& text, int digits)
+// The field definitions of the new catalogue: those of the current catalogue, else of its backup copy,
+// when it can be read and has the fields the conversion fills; else the program's own. So nothing is
+// needed from a damaged catalogue.
+TFieldDefs NewCatalogueFieldDefs()
 {
-    if (text.size() != digits)
-        return false;
-    for (const QChar c : text)
-        if (c.unicode() > 127 || !std::isxdigit(c.unicode()))
-            return false;
-    return true;
-}
-
-std::optional<QString> ValueText(const QJsonValue& value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return value.toVariant().toString();
-    return std::nullopt;
-}
-
-// The five values of one line of the stations document in the order of KStationKeys, or nothing when
-// the line is not a valid station.
-std::optional<std::array<QString, 5>> ParseStationLine(QByteArrayView line)
-{
-    if (line.size() > TLumetraDBUpdateThread::KMaxStationsLineBytes)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    std::array<QString, 5> values;
-    for (std::size_t i = 0; i < KStationKeys.size(); ++i) {
-        const std::optional<QString> text = ValueText(object.value(QLatin1String(KStationKeys[i].Key)));
-        if (!text || (KStationKeys[i].HexDigits && !IsHexText(*text, KStationKeys[i].HexDigits)))
-            return std::nullopt;
-        values[i] = *text;
+    for (const QString& path :
+         {TLumetraPathManager::GetStationsDBFilePath(), TLumetraPathManager::GetStationsDBBackupFilePath()}) {
+        try {
+            TDataSet current;
+            current.LoadFromFile(path);
+            const TFieldDefs& defs = current.FieldDefs();
+            if (std::all_of(std::begin(KStationFields), std::end(KStationFields),
+                            [&defs](const TStationField& field) { return defs.IndexOf(field.Name) >= 0; }))
+                return defs;
+            qWarning().noquote() << path << "lacks a field of the catalogue";
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "The new catalogue takes no fields from" << path << ":" << error.what();
+        }
     }
-    return values;
+    return StationsDBFieldDefs();
 }
 
 // The text shortened to the field's size, never between the two halves of a surrogate pair.
@@ -99,123 +70,10 @@ QString FitToField(const QString& text, const TField& field)
     return text.left(splitsPair ? size - 1 : size);
 }
 
-// The document's lines without their line ends (LF or CR LF); a leading UTF-8 byte-order mark is
-// skipped, and a final line end does not start another line.
-std::vector<QByteArrayView> SplitLines(const QByteArray& content)
-{
-    QByteArrayView rest(content);
-    if (rest.startsWith("\xEF\xBB\xBF"))
-        rest = rest.sliced(3);
-    std::vector<QByteArrayView> lines;
-    while (!rest.isEmpty()) {
-        const qsizetype end = rest.indexOf('\n');
-        QByteArrayView line = end < 0 ? rest : rest.first(end);
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::optional<QByteArray> ReadDocument(const QString& path)
+QByteArray ReadListDocument(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > KStationsDocumentMaxBytes)
-        return std::nullopt;
-    return file.readAll();
-}
-
-// ---- replacement ----------------------------------------------------------------------------
-
-struct TReplacement
-{
-    QString Source;
-    QString Target;
-    bool HadTarget = false;
-};
-
-fs::path FsPath(const QString& path)
-{
-    return fs::path(path.toStdString());
-}
-
-QString StagedPath(const QString& target)
-{
-    return target + QStringLiteral(".new");
-}
-
-QString PreviousPath(const QString& target)
-{
-    return target + QStringLiteral(".old");
-}
-
-// Copies source to the target's ".new" file, flushed to the disk before it appears under that name.
-bool WriteStaged(const TReplacement& file)
-{
-    QFile source(file.Source);
-    QSaveFile staged(StagedPath(file.Target));
-    if (!source.open(QIODevice::ReadOnly) || !staged.open(QIODevice::WriteOnly))
-        return false;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(1024 * 1024);
-        if (block.isEmpty() || staged.write(block) != block.size())
-            return false;
-    }
-    return staged.commit();
-}
-
-// Keeps a copy of the target as ".old", then renames the staged file over the target.
-bool SwapIn(TReplacement& file)
-{
-    std::error_code error;
-    file.HadTarget = fs::exists(FsPath(file.Target), error);
-    if (file.HadTarget && !fs::copy_file(FsPath(file.Target), FsPath(PreviousPath(file.Target)),
-                                         fs::copy_options::overwrite_existing, error))
-        return false;
-    fs::rename(FsPath(StagedPath(file.Target)), FsPath(file.Target), error);
-    return !error;
-}
-
-void Restore(const TReplacement& file)
-{
-    std::error_code error;
-    if (file.HadTarget)
-        fs::rename(FsPath(PreviousPath(file.Target)), FsPath(file.Target), error);
-    else
-        fs::remove(FsPath(file.Target), error);
-}
-
-void RemoveLeftovers(const std::vector<TReplacement>& files, bool keepPrevious)
-{
-    std::error_code error;
-    for (const TReplacement& file : files) {
-        fs::remove(FsPath(StagedPath(file.Target)), error);
-        if (!keepPrevious)
-            fs::remove(FsPath(PreviousPath(file.Target)), error);
-    }
-}
-
-bool ReplaceFiles(std::vector<TReplacement> files)
-{
-    RemoveLeftovers(files, false);
-    for (const TReplacement& file : files) {
-        if (!WriteStaged(file)) {
-            RemoveLeftovers(files, false);
-            return false;
-        }
-    }
-    std::size_t replaced = 0;
-    while (replaced < files.size() && SwapIn(files[replaced]))
-        ++replaced;
-    const bool success = replaced == files.size();
-    if (!success) {
-        for (std::size_t i = replaced; i-- > 0;)
-            Restore(files[i]);
-    }
-    // After a restore that failed, the ".old" file is the only copy of the previous content.
-    RemoveLeftovers(files, !success);
-    return success;
+    return file.open(QIODevice::ReadOnly) ? file.read(KListDocumentMaxBytes + 1) : QByteArray();
 }
 
 } // namespace
@@ -251,47 +109,39 @@ void TLumetraDBUpdateThread::Abort()
 void TLumetraDBUpdateThread::run()
 {
     IsDBUpdateRunning = true;
-    TTempFiles files{TLumetraPathManager::GetRandomTempFilePath() + QLatin1Char('_'),
-                     TLumetraPathManager::GetRandomTempFilePath(),
-                     TLumetraPathManager::GetRandomTempFilePath(), QString()};
-    TUpdateDBThreadWorkResult result = TUpdateDBThreadWorkResult::wrFail;
-    try {
-        result = Work(files);
-    } catch (...) {
-        result = TUpdateDBThreadWorkResult::wrFail;
-    }
-    for (const QString& path : {files.Stations, files.Countries, files.Genres, files.Converted})
-        if (!path.isEmpty())
-            QFile::remove(path);
+    TCatalogueUpdateLock lock;
+    const TUpdateDBThreadWorkResult result =
+        lock.TryLock() ? WorkHoldingLock()
+                       : Fail(TUpdateDBFailure::ufBusy, QStringLiteral("another catalogue update is running"));
     FinishWork(result);
     IsDBUpdateRunning = false;
 }
 
-TUpdateDBThreadWorkResult TLumetraDBUpdateThread::Work(TTempFiles& files)
+TUpdateDBThreadWorkResult TLumetraDBUpdateThread::WorkHoldingLock()
 {
-    struct TDocument
-    {
-        TUpdateDBThreadState State;
-        const char* PathAndQuery;
-        const QString& FileName;
-        std::int64_t MaxBytes;
-    };
-    const TDocument documents[] = {
-        {TUpdateDBThreadState::tsLoadingStations, "/convert/?format=json", files.Stations,
-         KStationsDocumentMaxBytes},
-        {TUpdateDBThreadState::tsLoadingCountries, "/country/", files.Countries, KListDocumentMaxBytes},
-        {TUpdateDBThreadState::tsLoadingGenres, "/genre/", files.Genres, KListDocumentMaxBytes},
-    };
-    for (const TDocument& document : documents) {
-        SetState(document.State);
-        if (IsAborted)
-            return TUpdateDBThreadWorkResult::wrAborted;
-        const HRESULT result = Download(document.State, QLatin1String(document.PathAndQuery),
-                                        document.FileName, document.MaxBytes);
-        if (result != S_OK)
-            return result == E_ABORT ? TUpdateDBThreadWorkResult::wrAborted
-                                     : TUpdateDBThreadWorkResult::wrFail;
+    const QString folder = GetCatalogueUpdateFolderPath();
+    TUpdateDBThreadWorkResult result = TUpdateDBThreadWorkResult::wrFail;
+    try {
+        RecoverCatalogueFiles(CatalogueTargetFiles());
+        if (QDir().mkpath(folder) && QDir().mkpath(TLumetraPathManager::GetUserDataFolderPath()))
+            result = Work({folder + QStringLiteral("stations.json"), folder + QStringLiteral("country.json"),
+                           folder + QStringLiteral("genre.json"), folder + QStringLiteral("stations.db")});
+        else
+            result = Fail(TUpdateDBFailure::ufReplace, QStringLiteral("cannot create the folders of the update"));
+    } catch (const std::exception& error) {
+        result = Fail(TUpdateDBFailure::ufUnexpected, QString::fromUtf8(error.what()));
+    } catch (...) {
+        result = Fail(TUpdateDBFailure::ufUnexpected, QStringLiteral("unknown error"));
     }
+    QDir(folder).removeRecursively();
+    return result;
+}
+
+TUpdateDBThreadWorkResult TLumetraDBUpdateThread::Work(const TTempFiles& files)
+{
+    const TUpdateDBThreadWorkResult downloaded = DownloadDocuments(files);
+    if (downloaded != TUpdateDBThreadWorkResult::wrSuccess)
+        return downloaded;
 
     SetState(TUpdateDBThreadState::tsConvertingStations);
     switch (ConvertStations(files.Stations, files.Converted)) {
@@ -304,10 +154,11 @@ TUpdateDBThreadWorkResult TLumetraDBUpdateThread::Work(TTempFiles& files)
     }
 
     SetState(TUpdateDBThreadState::tsReplacingFiles);
-    if (!ReplaceFiles({{files.Converted, TLumetraPathManager::GetStationsDBFilePath()},
-                       {files.Countries, TLumetraPathManager::GetCountryDBFilePath()},
-                       {files.Genres, TLumetraPathManager::GetGenreDBFilePath()}}))
-        return TUpdateDBThreadWorkResult::wrFail;
+    const QStringList targets = CatalogueTargetFiles();
+    QString reason;
+    if (!ReplaceCatalogueFiles({{files.Converted, targets[0]}, {files.Countries, targets[1]}, {files.Genres, targets[2]}},
+                               reason))
+        return Fail(TUpdateDBFailure::ufReplace, reason);
     try {
         TLumetraRegistrySettings::SetLastDBUpdateDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
     } catch (...) {
@@ -316,8 +167,49 @@ TUpdateDBThreadWorkResult TLumetraDBUpdateThread::Work(TTempFiles& files)
     return TUpdateDBThreadWorkResult::wrSuccess;
 }
 
-HRESULT TLumetraDBUpdateThread::Download(TUpdateDBThreadState state, const QString& pathAndQuery,
-                                         const QString& fileName, std::int64_t maxBytes)
+// Downloads the three documents and checks the two lists, which are stored as they are.
+TUpdateDBThreadWorkResult TLumetraDBUpdateThread::DownloadDocuments(const TTempFiles& files)
+{
+    struct TDocument
+    {
+        TUpdateDBThreadState State;
+        const char* PathAndQuery;
+        const QString& FileName;
+        std::int64_t MaxBytes;
+        const char* Name;
+    };
+    const TDocument documents[] = {
+        {TUpdateDBThreadState::tsLoadingStations, "/convert/?format=json", files.Stations,
+         KStationsDocumentMaxBytes, "stations document"},
+        {TUpdateDBThreadState::tsLoadingCountries, "/country/", files.Countries, KListDocumentMaxBytes,
+         "country list"},
+        {TUpdateDBThreadState::tsLoadingGenres, "/genre/", files.Genres, KListDocumentMaxBytes, "genre list"},
+    };
+    for (const TDocument& document : documents) {
+        SetState(document.State);
+        if (IsAborted)
+            return TUpdateDBThreadWorkResult::wrAborted;
+        const THttpResult result = Download(document.State, QLatin1String(document.PathAndQuery),
+                                            document.FileName, document.MaxBytes);
+        if (result.Code == E_ABORT)
+            return TUpdateDBThreadWorkResult::wrAborted;
+        if (result.Code != S_OK)
+            return Fail(TUpdateDBFailure::ufDownload, QStringLiteral("the %1 could not be downloaded: %2")
+                                                          .arg(QLatin1String(document.Name), result.ErrorText));
+        if (document.State == TUpdateDBThreadState::tsLoadingStations)
+            continue;
+        QString reason;
+        const TRadiostationParam list =
+            document.State == TUpdateDBThreadState::tsLoadingCountries ? ftCountry : ftGenre;
+        if (!CheckListDocument(ReadListDocument(document.FileName), list, reason))
+            return Fail(TUpdateDBFailure::ufBadDocument,
+                        QStringLiteral("the %1 is refused: %2").arg(QLatin1String(document.Name), reason));
+    }
+    return TUpdateDBThreadWorkResult::wrSuccess;
+}
+
+THttpResult TLumetraDBUpdateThread::Download(TUpdateDBThreadState state, const QString& pathAndQuery,
+                                             const QString& fileName, std::int64_t maxBytes)
 {
     const QString url = QStringLiteral("http://") + TLumetraServerHosts::CatalogueHost() + pathAndQuery;
     // The start handler runs on the main thread after the callback is published, so an abort
@@ -333,44 +225,44 @@ HRESULT TLumetraDBUpdateThread::Download(TUpdateDBThreadState state, const QStri
 }
 
 TConvertingResult TLumetraDBUpdateThread::ConvertStations(const QString& jsonSourcePath,
-                                                          QString& destBasePath)
+                                                          const QString& destBasePath)
 {
-    destBasePath = TLumetraPathManager::GetRandomTempFilePath();
-    try {
-        TDataSet stations;
-        {
-            TDataSet current;
-            current.LoadFromFile(TLumetraPathManager::GetStationsDBFilePath());
-            stations.FieldDefs() = current.FieldDefs();
-        }
-        stations.CreateDataSet();
-        const std::optional<QByteArray> content = ReadDocument(jsonSourcePath);
-        if (!content)
-            return TConvertingResult::crFail;
-        const std::vector<QByteArrayView> lines = SplitLines(*content);
-        if (lines.empty() || lines.size() > static_cast<std::size_t>(KMaxStations))
-            return TConvertingResult::crFail;
-        const int count = static_cast<int>(lines.size());
-        for (int i = 0; i < count && !IsAborted; ++i) {
-            const std::optional<std::array<QString, 5>> values =
-                ParseStationLine(lines[static_cast<std::size_t>(i)]);
-            if (!values)
-                return TConvertingResult::crFail;
-            stations.Append();
-            for (std::size_t k = 0; k < KStationKeys.size(); ++k) {
-                TField& field = stations.FieldByName(KStationKeys[k].FieldName);
-                field.SetAsString(FitToField((*values)[k], field));
-            }
-            stations.Post();
-            OnConvertRecord(i, count);
-        }
-        if (IsAborted)
-            return TConvertingResult::crAborted;
-        stations.SaveToFile(destBasePath);
-        return TConvertingResult::crSuccess;
-    } catch (...) {
+    TStationsDocument document;
+    QString reason;
+    if (!document.Load(jsonSourcePath, KStationsDocumentMaxBytes, reason)) {
+        Fail(TUpdateDBFailure::ufBadDocument, QStringLiteral("the stations document is refused: ") + reason);
         return TConvertingResult::crFail;
     }
+    TDataSet stations;
+    stations.FieldDefs() = NewCatalogueFieldDefs();
+    stations.CreateDataSet();
+    const int count = document.Count();
+    for (int i = 0; i < count && !IsAborted; ++i) {
+        const std::optional<TStationRecord> station = document.Station(i, reason);
+        if (!station) {
+            Fail(TUpdateDBFailure::ufBadDocument, QStringLiteral("the stations document is refused: ") + reason);
+            return TConvertingResult::crFail;
+        }
+        stations.Append();
+        for (const TStationField& field : KStationFields) {
+            TField& target = stations.FieldByName(field.Name);
+            target.SetAsString(FitToField((*station).*field.Value, target));
+        }
+        stations.Post();
+        OnConvertRecord(i, count);
+    }
+    if (IsAborted)
+        return TConvertingResult::crAborted;
+    stations.SaveToFile(destBasePath);
+    return TConvertingResult::crSuccess;
+}
+
+TUpdateDBThreadWorkResult TLumetraDBUpdateThread::Fail(TUpdateDBFailure failure, const QString& detail)
+{
+    FFailure = failure;
+    FFailureDetail = detail;
+    qWarning().noquote() << "The catalogue update failed:" << detail;
+    return TUpdateDBThreadWorkResult::wrFail;
 }
 
 void TLumetraDBUpdateThread::SetState(TUpdateDBThreadState state)

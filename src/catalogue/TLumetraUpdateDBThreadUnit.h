@@ -41,27 +41,41 @@ using TOnDBUpdateProgress =
 using TOnDBUpdateEnd =
     std::function<void(TLumetraDBUpdateThread& sender, TUpdateDBThreadWorkResult workResult)>;
 
+// Why an update ended with wrFail.
+enum class TUpdateDBFailure
+{
+    ufNone,       // the update did not fail
+    ufBusy,       // another catalogue update of this user runs (in this program or in kolvena-cli)
+    ufDownload,   // a document could not be downloaded (the state at the end says which)
+    ufBadDocument, // a document is not a valid stations document, country list or genre list
+    ufReplace,    // the new files could not be put in place; the previous ones stay
+    ufUnexpected, // anything else
+};
+
 // True while an update thread works (from the start of its body until after its end event); written
 // by the update thread, read by the update window.
 extern std::atomic<bool> IsDBUpdateRunning;
 
 // Refreshes the station catalogue ("stations.db"), the country list ("country.db") and the genre
-// list ("genre.db") from the catalogue server: downloads the three documents to temporary files,
-// converts the stations document (one JSON object per line) into a dataset with the field
-// definitions of the current "stations.db", and puts the three new files in place. On success it
-// also records the date of the update (LastDBUpdateDateTime). The new files take effect at the next
-// start.
+// list ("genre.db") from the catalogue server: downloads the three documents into the update folder
+// (GetCatalogueUpdateFolderPath), converts the stations document (one JSON object per line) into a
+// dataset, and puts the three new files in place. On success it also records the date of the update
+// (LastDBUpdateDateTime). The new files take effect at the next start.
 //
-// The replacement keeps the catalogue consistent: each new file is first written completely beside
-// its target, then the targets are replaced one by one by renaming; when one of them fails, the files
-// already replaced get their previous content back, so the three files are always all old or all new.
-// Temporary files are removed whatever the outcome.
+// One update of a user runs at a time: an update holds the catalogue update lock from its start to
+// its end, and one that cannot take it fails at once (ufBusy). Holding it, the update first finishes
+// or undoes a replacement that a killed update left and removes the downloads it left; at its end it
+// removes its own, whatever the outcome.
 //
-// The stations document is data from a server and is checked line by line: a line that is not a JSON
-// object, longer than KMaxStationsLineBytes, or lacking one of "id", "btr", "cntr", "gnr" and "nm"
-// (each a string or a number), an "id" that is not six hexadecimal digits, a "cntr" or "gnr" that is
-// not four, an empty document or one of more than KMaxStations lines fails the conversion, and the
-// update changes no file. Texts longer than their field are shortened to fit.
+// The documents are data from a server and are checked whole before anything is replaced
+// (TCatalogueDocumentsUnit): a stations document, country list or genre list that is cut short, not
+// JSON, or holds a bad value fails the update (ufBadDocument) and no file changes. Texts longer than
+// their field are shortened to fit. The new catalogue takes the field definitions of the current
+// "stations.db", or of its copy in "Backup/" when the current one cannot be read, or the program's
+// own when neither can: a damaged or missing catalogue is repaired by an update.
+//
+// The three files are replaced as one step (ReplaceCatalogueFiles): they are all old or all new,
+// even when the process is killed while they are replaced.
 //
 // Life: created on the main thread and started with start(); the object deletes itself on the main
 // thread (through its event loop) after the end event; one never started is deleted by its creator.
@@ -70,9 +84,6 @@ extern std::atomic<bool> IsDBUpdateRunning;
 class TLumetraDBUpdateThread : public QThread
 {
 public:
-    static constexpr qsizetype KMaxStationsLineBytes = 64 * 1024;
-    static constexpr int KMaxStations = 300000;
-
     // The handlers run on the main thread while the update thread waits: state at each step, overall
     // progress (0..100; the three downloads take 0..30, 30..35 and 35..40, the conversion 40..100),
     // and the end once with the result.
@@ -88,16 +99,27 @@ public:
     // work then ends with wrAborted. Once the files are being replaced it has no effect.
     void Abort();
 
+    // Why the update failed, and a description in English for logs and kolvena-cli; ufNone and empty
+    // unless the result is wrFail. Written by the update thread before the end event; read in the end
+    // handler or after it.
+    TUpdateDBFailure Failure() const { return FFailure; }
+    const QString& FailureDetail() const { return FFailureDetail; }
+
 protected:
     void run() override;
 
 private:
     struct TTempFiles;
 
-    TUpdateDBThreadWorkResult Work(TTempFiles& files);
-    HRESULT Download(TUpdateDBThreadState state, const QString& pathAndQuery, const QString& fileName,
-                     std::int64_t maxBytes);
-    TConvertingResult ConvertStations(const QString& jsonSourcePath, QString& destBasePath);
+    // Holding the update lock: recovers what a killed update left, works in the update folder and
+    // removes it.
+    TUpdateDBThreadWorkResult WorkHoldingLock();
+    TUpdateDBThreadWorkResult Work(const TTempFiles& files);
+    TUpdateDBThreadWorkResult DownloadDocuments(const TTempFiles& files);
+    THttpResult Download(TUpdateDBThreadState state, const QString& pathAndQuery, const QString& fileName,
+                         std::int64_t maxBytes);
+    TConvertingResult ConvertStations(const QString& jsonSourcePath, const QString& destBasePath);
+    TUpdateDBThreadWorkResult Fail(TUpdateDBFailure failure, const QString& detail);
     void SetState(TUpdateDBThreadState state);
     void DownloadProgressEvent(TUpdateDBThreadState state, std::uint8_t downloadPercent);
     void OnConvertRecord(int index, int count);
@@ -110,4 +132,6 @@ private:
     std::uint8_t FCurrentConvertingPercent = 0; // only touched by the update thread
     TDownloadCallBackSlot DownloadCallback;     // published by the update thread, read by Abort
     std::atomic<bool> IsAborted{false};         // written by Abort, read by both threads
+    TUpdateDBFailure FFailure = TUpdateDBFailure::ufNone; // written by the update thread before the end event
+    QString FFailureDetail;                               // likewise
 };

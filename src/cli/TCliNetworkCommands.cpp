@@ -61,6 +61,25 @@ const char* StateName(TUpdateDBThreadState state)
     return "?";
 }
 
+const char* FailureName(TUpdateDBFailure failure)
+{
+    switch (failure) {
+    case TUpdateDBFailure::ufNone:
+        return "ufNone";
+    case TUpdateDBFailure::ufBusy:
+        return "ufBusy";
+    case TUpdateDBFailure::ufDownload:
+        return "ufDownload";
+    case TUpdateDBFailure::ufBadDocument:
+        return "ufBadDocument";
+    case TUpdateDBFailure::ufReplace:
+        return "ufReplace";
+    case TUpdateDBFailure::ufUnexpected:
+        return "ufUnexpected";
+    }
+    return "?";
+}
+
 const char* ResultName(TUpdateCheckResult result)
 {
     switch (result) {
@@ -86,6 +105,8 @@ int RunUpdateCatalogueCommand(const QStringList& arguments, QTextStream& out, QT
         return KUsageError;
     const TInterruptHandler interruptHandler;
     TUpdateDBThreadWorkResult result = TUpdateDBThreadWorkResult::wrFail;
+    TUpdateDBFailure failure = TUpdateDBFailure::ufUnexpected;
+    QString failureDetail = QStringLiteral("the update ended without a result");
     int lastPercent = -1;
     QEventLoop loop;
     const QPointer<TLumetraDBUpdateThread> thread = new TLumetraDBUpdateThread(
@@ -100,7 +121,11 @@ int RunUpdateCatalogueCommand(const QStringList& arguments, QTextStream& out, QT
             out << "progress " << static_cast<int>(percent) << "\n";
             out.flush();
         },
-        [&](TLumetraDBUpdateThread&, TUpdateDBThreadWorkResult workResult) { result = workResult; });
+        [&](TLumetraDBUpdateThread& sender, TUpdateDBThreadWorkResult workResult) {
+            result = workResult;
+            failure = sender.Failure();
+            failureDetail = sender.FailureDetail();
+        });
     QObject::connect(thread, &QObject::destroyed, &loop, &QEventLoop::quit);
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
@@ -124,6 +149,7 @@ int RunUpdateCatalogueCommand(const QStringList& arguments, QTextStream& out, QT
     case TUpdateDBThreadWorkResult::wrFail:
         break;
     }
+    out << "reason " << FailureName(failure) << ": " << failureDetail << "\n";
     out << "result wrFail\n";
     return 1;
 }

@@ -3,8 +3,8 @@
 #include "cli/TCliCommand.h"
 
 // kolvena-cli update-catalogue: refreshes the catalogue from the catalogue server, printing each state,
-// the overall progress and the result. Ctrl-C aborts the update cleanly. Exit code: 0 updated, 1 failed,
-// KAbortedExitCode aborted.
+// the overall progress and the result; a failure is preceded by the line "reason <failure>: <what
+// failed>". Ctrl-C aborts the update cleanly. Exit code: 0 updated, 1 failed, KAbortedExitCode aborted.
 constexpr int KAbortedExitCode = 3;
 int RunUpdateCatalogueCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

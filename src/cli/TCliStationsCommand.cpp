@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "catalogue/ELMExceptionUnit.h"
+#include "catalogue/TCatalogueReplacementUnit.h"
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "catalogue/TLumetraDataBasesUnit.h"
 #include "core/LumetraUtils.h"
@@ -137,6 +138,7 @@ int RunStationsCommand(const QStringList& arguments, QTextStream& out, QTextStre
     LocalizationManager = std::make_unique<TLumetraLocalizationManager>();
     LocalizationManager->SetActiveLCID(static_cast<std::uint32_t>(TLumetraRegistrySettings::ActiveLCID()));
     int exitCode = 0;
+    RecoverInterruptedCatalogueUpdate();
     try {
         TLumetraDataBases dataBases;
         dataBases.Open();

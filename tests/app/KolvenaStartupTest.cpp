@@ -130,6 +130,24 @@ TEST(KolvenaStartup, MissingRequiredFileEndsTheStartWithoutWindows)
     EXPECT_FALSE(start.Log().contains(KWindowCreated));
 }
 
+// A catalogue update killed between two renames of its files is finished at the next start, before
+// the files are checked and read.
+TEST(KolvenaStartup, StartFinishesAnInterruptedCatalogueReplacement)
+{
+    TScopedUserEnvironment environment;
+    CreateRequiredDataFiles();
+    const QString genre = TLumetraPathManager::GetGenreDBFilePath();
+    QFile::remove(genre);
+    WriteFile(genre + ".new", "new genres");
+    WriteFile(TLumetraPathManager::GetStationsDBFilePath() + ".old", "old stations");
+    WriteFile(TLumetraPathManager::GetUserDataFolderPath() + "catalogue.journal", "forward\nstations.db");
+    TKolvenaProcess start({});
+    EXPECT_TRUE(start.WaitForLog(KWindowCreated)) << start.Log().toStdString();
+    EXPECT_EQ(ReadFile(genre), "new genres");
+    EXPECT_EQ(QDir(TLumetraPathManager::GetUserDataFolderPath()).entryList({"*.new", "*.old", "*.journal"}),
+              QStringList());
+}
+
 // An audio output that cannot be opened ends the start with the engine's message, through the crash
 // reporter, before any window is shown.
 TEST(KolvenaStartup, AudioOutputThatCannotOpenEndsTheStart)

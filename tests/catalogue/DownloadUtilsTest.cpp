@@ -63,7 +63,8 @@ protected:
                 [&] {
                     FOnMainThread = FOnMainThread && QThread::currentThread() == qApp->thread();
                     ++FStarts;
-                });
+                })
+                .Code;
         });
     }
 

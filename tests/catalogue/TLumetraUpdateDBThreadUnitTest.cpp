@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -24,6 +26,10 @@
 #include <unistd.h>
 
 #include "TFixtureServer.h"
+#include "catalogue/TCatalogueReplacementUnit.h"
+#include "catalogue/TLumetraDBStructureUnit.h"
+#include "catalogue/TLumetraDBValueConverterUnit.h"
+#include "catalogue/TRadiostationParamsArrayUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "platform/dataset/TDataSet.h"
@@ -67,6 +73,8 @@ QJsonObject Rule(const char* path, const QJsonObject& params)
 struct TRun
 {
     TResult Result = TResult::wrFail;
+    TUpdateDBFailure Failure = TUpdateDBFailure::ufNone;
+    QString FailureDetail;
     int Ends = 0;
     bool RunningAtEnd = false;
     bool Deleted = false;
@@ -100,8 +108,10 @@ TRun RunUpdate(const THooks& hooks = {})
             if (hooks.OnProgress)
                 hooks.OnProgress(sender, run.States.back(), percent);
         },
-        [&](TLumetraDBUpdateThread&, TResult result) {
+        [&](TLumetraDBUpdateThread& sender, TResult result) {
             run.Result = result;
+            run.Failure = sender.Failure();
+            run.FailureDetail = sender.FailureDetail();
             run.RunningAtEnd = IsDBUpdateRunning;
             ++run.Ends;
         });
@@ -265,6 +275,40 @@ TEST_F(TLumetraUpdateDBThreadTest, ReplacesTheThreeFiles)
               QStringList());
 }
 
+// A killed update leaves its downloads and its staged files; the next update removes them, whether
+// it succeeds or fails, and one of them is refused while another update runs.
+TEST_F(TLumetraUpdateDBThreadTest, RemovesWhatAKilledUpdateLeft)
+{
+    StartServer();
+    const auto leaveLeftovers = [] {
+        ASSERT_TRUE(QDir().mkpath(GetCatalogueUpdateFolderPath()));
+        for (const char* name : {"stations.json", "country.json", "stations.db"})
+            WriteUserFile(GetCatalogueUpdateFolderPath() + name, QByteArray(100000, 'x'));
+        WriteUserFile(TLumetraPathManager::GetGenreDBFilePath() + ".new", "staged");
+        WriteUserFile(TLumetraPathManager::GetStationsDBFilePath() + ".old", "kept");
+    };
+    leaveLeftovers();
+    ASSERT_TRUE(FServer.SetFaultRules({Rule("/convert/", {{"status", 503}})}));
+    EXPECT_EQ(RunUpdate().Result, TResult::wrFail);
+    ExpectUnchanged("a failed update");
+
+    leaveLeftovers();
+    {
+        TCatalogueUpdateLock otherUpdate;
+        ASSERT_TRUE(otherUpdate.TryLock());
+        const TRun run = RunUpdate();
+        EXPECT_EQ(run.Failure, TUpdateDBFailure::ufBusy);
+        EXPECT_TRUE(run.States.empty());
+        EXPECT_TRUE(QFileInfo::exists(TLumetraPathManager::GetStationsDBFilePath() + ".old"))
+            << "the other update's files are left alone";
+    }
+    ASSERT_TRUE(FServer.SetFaultRules({}));
+    EXPECT_EQ(RunUpdate().Result, TResult::wrSuccess);
+    EXPECT_EQ(QDir(TLumetraPathManager::GetTempFolderPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+    EXPECT_EQ(QDir(TLumetraPathManager::GetUserDataFolderPath()).entryList({"*.new", "*.old"}), QStringList());
+}
+
 TEST_F(TLumetraUpdateDBThreadTest, RequestsCarryAFreshRandomPair)
 {
     StartServer();
@@ -318,6 +362,10 @@ TEST_F(TLumetraUpdateDBThreadTest, ServerFailuresChangeNothing)
         const TRun run = RunUpdate();
         EXPECT_EQ(run.Result, TResult::wrFail) << c.Name;
         EXPECT_EQ(run.LastState(), c.FailedIn) << c.Name;
+        EXPECT_EQ(run.Failure, c.FailedIn == TState::tsConvertingStations ? TUpdateDBFailure::ufBadDocument
+                                                                          : TUpdateDBFailure::ufDownload)
+            << c.Name;
+        EXPECT_FALSE(run.FailureDetail.isEmpty()) << c.Name;
         EXPECT_EQ(run.Ends, 1) << c.Name;
         ExpectUnchanged(c.Name);
     }
@@ -386,6 +434,11 @@ TEST_F(TLumetraUpdateDBThreadTest, BadStationsDocumentChangesNothing)
         {"a line too long", good + QByteArray(good).replace("Good", QByteArray(70 * 1024, 'x'))},
         {"a line cut short", good + good.left(40)},
         {"a second object on the line", good.trimmed() + good},
+        {"a station twice", good + QByteArray(good).replace("Good", "Other") + good},
+        {"a station twice in another case", good + QByteArray(good).replace("5A3C97", "5a3c97")},
+        {"a bitrate of 1e20", good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "1e20")},
+        {"a bitrate that is not whole", good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "128.5")},
+        {"a negative bitrate", good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "-128")},
     };
     StartServer();
     for (const TCase& c : cases) {
@@ -393,8 +446,84 @@ TEST_F(TLumetraUpdateDBThreadTest, BadStationsDocumentChangesNothing)
         const TRun run = RunUpdate();
         EXPECT_EQ(run.Result, TResult::wrFail) << c.Name;
         EXPECT_EQ(run.LastState(), TState::tsConvertingStations) << c.Name;
+        EXPECT_EQ(run.Failure, TUpdateDBFailure::ufBadDocument) << c.Name;
+        EXPECT_TRUE(run.FailureDetail.startsWith("the stations document is refused: ")) << c.Name;
         ExpectUnchanged(c.Name);
     }
+}
+
+// The country and genre lists are stored as they come, so they are checked as strictly as the
+// stations document: a bad one changes no file.
+TEST_F(TLumetraUpdateDBThreadTest, BadListDocumentChangesNothing)
+{
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Document;
+    };
+    const auto storedAsNone = [](std::int32_t mask) {
+        return QStringLiteral("[{\"id\":%1,\"nm\":\"A\"}]").arg(mask ^ 0xFFFF).toUtf8();
+    };
+    const TCase cases[] = {
+        {"cut short", KCountries.left(20)},
+        {"an HTML page", "<html><body><h1>502 Bad Gateway</h1></body></html>"},
+        {"an object", "{\"id\":1,\"nm\":\"A\"}"},
+        {"an empty list", "[]"},
+        {"an element that is not an object", "[{\"id\":1,\"nm\":\"A\"},2]"},
+        {"a name that is not a text", "[{\"id\":1,\"nm\":7}]"},
+        {"no name", "[{\"id\":1}]"},
+        {"no identifier", "[{\"nm\":\"A\"}]"},
+        {"an identifier that is not whole", "[{\"id\":1.5,\"nm\":\"A\"}]"},
+        {"a negative identifier", "[{\"id\":-1,\"nm\":\"A\"}]"},
+        {"an identifier of 1e20", "[{\"id\":1e20,\"nm\":\"A\"}]"},
+        {"an identifier past four digits", "[{\"id\":65536,\"nm\":\"A\"}]"},
+        {"an identifier text with a letter", "[{\"id\":\"12a\",\"nm\":\"A\"}]"},
+        {"an identifier text with a sign", "[{\"id\":\"+12\",\"nm\":\"A\"}]"},
+        {"an identifier twice", "[{\"id\":1,\"nm\":\"A\"},{\"id\":\"1\",\"nm\":\"B\"}]"},
+        {"bytes that are not UTF-8", "[{\"id\":1,\"nm\":\"\xC3\x28\"}]"},
+        {"countries: the stored form of no country", storedAsNone(TLumetraDBValueConverter::CountryMask)},
+        {"genres: the stored form of no genre", storedAsNone(TLumetraDBValueConverter::GenreMask)},
+    };
+    StartServer();
+    for (const TState list : {TState::tsLoadingCountries, TState::tsLoadingGenres}) {
+        const bool countries = list == TState::tsLoadingCountries;
+        for (const TCase& c : cases) {
+            const std::string name = (countries ? "countries, " : "genres, ") + std::string(c.Name);
+            if (QByteArray(c.Name).startsWith(countries ? "genres:" : "countries:"))
+                continue;
+            ServeCatalogue(KStationsDocument);
+            ASSERT_TRUE(FServer.WriteFile(countries ? "catalogue/country.json" : "catalogue/genre.json", c.Document));
+            const TRun run = RunUpdate();
+            EXPECT_EQ(run.Result, TResult::wrFail) << name;
+            EXPECT_EQ(run.LastState(), list) << name;
+            EXPECT_EQ(run.Failure, TUpdateDBFailure::ufBadDocument) << name;
+            EXPECT_TRUE(run.FailureDetail.startsWith(countries ? "the country list is refused: "
+                                                               : "the genre list is refused: "))
+                << name << ": " << run.FailureDetail.toStdString();
+            ExpectUnchanged(name);
+        }
+    }
+}
+
+// What the program reads: identifiers as numbers or decimal texts, other keys, a byte-order mark.
+TEST_F(TLumetraUpdateDBThreadTest, AcceptsListDocumentsTheProgramReads)
+{
+    const QByteArray countries = "\xEF\xBB\xBF[{\"id\":\"65535\",\"nm\":\"Last\",\"flag\":\"x\"},{\"nm\":\"First\",\"id\":0}]";
+    const QByteArray genres =
+        QStringLiteral("[{\"id\":7,\"nm\":\"Джаз\"}]").toUtf8();
+    QStringDecoder toText(QStringDecoder::Utf8);
+    QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray genresInUtf16 = toUtf16.encode(toText.decode(genres));
+    StartServer();
+    ASSERT_TRUE(FServer.WriteFile("catalogue/country.json", countries));
+    ASSERT_TRUE(FServer.WriteFile("catalogue/genre.json", genresInUtf16));
+    const TRun run = RunUpdate();
+    ASSERT_EQ(run.Result, TResult::wrSuccess) << run.FailureDetail.toStdString();
+    EXPECT_EQ(ReadFile(TLumetraPathManager::GetCountryDBFilePath()), countries) << "stored byte for byte";
+    EXPECT_EQ(ReadFile(TLumetraPathManager::GetGenreDBFilePath()), genresInUtf16);
+    TGenresArray loaded;
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.Items(0).Value, QString::fromUtf8("Джаз"));
 }
 
 TEST_F(TLumetraUpdateDBThreadTest, AcceptsLineEndsMarksAndLongTexts)
@@ -457,8 +586,10 @@ TEST_F(TLumetraUpdateDBThreadTest, AbortAtEveryStage)
          {"/convert/", "/country/", "/genre/"}},
     };
     StartServer(GeneratedStations(1000));
-    const QByteArray bigList =
-        "[" + QByteArray("{\"id\":1,\"nm\":\"Padding the list\"},").repeated(1000) + "{}]";
+    QByteArray bigList = "[{\"id\":0,\"nm\":\"Padding the list\"}";
+    for (int id = 1; id < 1000; ++id)
+        bigList += QStringLiteral(",{\"id\":%1,\"nm\":\"Padding the list\"}").arg(id).toUtf8();
+    bigList += "]";
     ASSERT_TRUE(FServer.WriteFile("catalogue/country.json", bigList));
     ASSERT_TRUE(FServer.WriteFile("catalogue/genre.json", bigList));
     for (const TCase& c : cases) {
@@ -499,15 +630,47 @@ TEST_F(TLumetraUpdateDBThreadTest, AbortDuringReplacementHasNoEffect)
     EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres);
 }
 
-TEST_F(TLumetraUpdateDBThreadTest, MissingCurrentCatalogueFails)
+// The update needs nothing from the current catalogue: a damaged or missing one is rebuilt, with the
+// fields of its backup copy when that can be read, else with the program's own.
+TEST_F(TLumetraUpdateDBThreadTest, DamagedOrMissingCatalogueIsRebuilt)
 {
+    struct TCase
+    {
+        const char* Name;
+        const char* Current; // the content of stations.db: nullptr for none, "" for its first 40 bytes
+        bool GoodBackup;
+        TFieldDefs Expected;
+    };
+    const TCase cases[] = {
+        {"missing, no backup", nullptr, false, StationsDBFieldDefs()},
+        {"damaged, no backup", "broken", false, StationsDBFieldDefs()},
+        {"cut short, no backup", "", false, StationsDBFieldDefs()},
+        {"damaged, good backup", "broken", true, CurrentFieldDefs()},
+        {"missing, good backup", nullptr, true, CurrentFieldDefs()},
+    };
     StartServer();
-    ASSERT_TRUE(QFile::remove(TLumetraPathManager::GetStationsDBFilePath()));
-    FOldFiles = CurrentFiles();
-    const TRun run = RunUpdate();
-    EXPECT_EQ(run.Result, TResult::wrFail);
-    EXPECT_EQ(run.LastState(), TState::tsConvertingStations);
-    ExpectUnchanged("no stations.db");
+    const QString stations = TLumetraPathManager::GetStationsDBFilePath();
+    const QString backup = TLumetraPathManager::GetStationsDBBackupFilePath();
+    for (const TCase& c : cases) {
+        WriteCurrentCatalogue();
+        QFile::remove(backup);
+        if (c.GoodBackup) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(backup).path()));
+            ASSERT_TRUE(QFile::copy(stations, backup));
+        }
+        if (c.Current)
+            WriteUserFile(stations, *c.Current ? QByteArray(c.Current) : ReadFile(stations).left(40));
+        else
+            ASSERT_TRUE(QFile::remove(stations));
+
+        const TRun run = RunUpdate();
+        ASSERT_EQ(run.Result, TResult::wrSuccess) << c.Name << ": " << run.FailureDetail.toStdString();
+        TDataSet rebuilt;
+        rebuilt.LoadFromFile(stations);
+        EXPECT_EQ(rebuilt.RecordCount(), 3) << c.Name;
+        EXPECT_TRUE(rebuilt.FieldDefs() == c.Expected) << c.Name;
+        EXPECT_EQ(ReadFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres) << c.Name;
+    }
 }
 
 TEST_F(TLumetraUpdateDBThreadTest, FailedReplacementRestoresTheOldFiles)

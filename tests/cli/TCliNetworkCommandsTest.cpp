@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include "TFixtureServer.h"
+#include "catalogue/TCatalogueReplacementUnit.h"
 #include "catalogue/TLumetraDBStructureUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "platform/dataset/TDataSet.h"
@@ -104,18 +105,59 @@ TEST_F(TCliNetworkCommandsTest, UpdateCatalogueReportsStatesProgressAndResult)
     EXPECT_EQ(stations.RecordCount(), 2000);
 }
 
-TEST_F(TCliNetworkCommandsTest, UpdateCatalogueFailureAndUsage)
+// Each failure is printed with its reason before the result.
+TEST_F(TCliNetworkCommandsTest, UpdateCatalogueFailureReasonsAndUsage)
 {
-    ASSERT_TRUE(
-        FServer.SetFaultRules({QJsonObject{{"path", "/genre/"}, {"params", QJsonObject{{"status", 502}}}}}));
-    const TResult failed = Run({"update-catalogue"});
-    EXPECT_EQ(failed.ExitCode, 1);
-    EXPECT_TRUE(failed.Out.endsWith("state tsLoadingGenres\nresult wrFail\n")) << failed.Out.toStdString();
-    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetStationsDBFilePath()), FOldStations);
+    struct TCase
+    {
+        const char* Name;
+        QJsonArray Rules;
+        bool Busy; // another update holds the lock
+        const char* Reason;
+    };
+    const auto rule = [](const char* path, const QJsonObject& params) {
+        return QJsonArray{QJsonObject{{"path", path}, {"params", params}}};
+    };
+    const TCase cases[] = {
+        {"an error status", rule("/genre/", {{"status", 502}}), false,
+         "reason ufDownload: the genre list could not be downloaded: The requested URL returned error: "
+         "502\n"},
+        {"a page instead of the list", rule("/country/", {{"location", "/blob/100"}}), false,
+         "reason ufBadDocument: the country list is refused: not a JSON array\n"},
+        {"a stations document cut short", rule("/convert/", {{"cut", 1000}, {"nolength", 1}}), false,
+         "reason ufBadDocument: the stations document is refused: line 16: not a JSON object\n"},
+        {"another update running", {}, true, "reason ufBusy: another catalogue update is running\n"},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(FServer.SetFaultRules(c.Rules));
+        TCatalogueUpdateLock otherUpdate;
+        if (c.Busy) {
+            ASSERT_TRUE(otherUpdate.TryLock());
+        }
+        const TResult failed = Run({"update-catalogue"});
+        EXPECT_EQ(failed.ExitCode, 1) << c.Name;
+        EXPECT_TRUE(failed.Out.endsWith(QString(c.Reason) + "result wrFail\n"))
+            << c.Name << ": " << failed.Out.toStdString();
+        EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetStationsDBFilePath()), FOldStations) << c.Name;
+    }
 
     const TResult usage = Run({"update-catalogue", "now"});
     EXPECT_EQ(usage.ExitCode, 2);
     EXPECT_TRUE(usage.Err.contains("Usage: kolvena-cli update-catalogue")) << usage.Err.toStdString();
+}
+
+// An update needs nothing from the current catalogue, so it repairs a damaged one.
+TEST_F(TCliNetworkCommandsTest, UpdateCatalogueRepairsADamagedCatalogue)
+{
+    QFile stations(TLumetraPathManager::GetStationsDBFilePath());
+    ASSERT_TRUE(stations.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stations.write("damaged");
+    stations.close();
+    const TResult result = Run({"update-catalogue"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out.toStdString();
+    TDataSet repaired;
+    repaired.LoadFromFile(TLumetraPathManager::GetStationsDBFilePath());
+    EXPECT_EQ(repaired.RecordCount(), 2000);
 }
 
 TEST_F(TCliNetworkCommandsTest, InterruptAbortsTheUpdateCleanly)
