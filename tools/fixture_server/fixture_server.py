@@ -107,8 +107,12 @@ def catalogue_document(state, name):
         return json.dumps(genres, ensure_ascii=False).encode("utf-8")
     stations = list(spec.get("stations", []))
     bitrates = ["128", "64 128", "32 64 128 320"]
+    taken = {int(s["id"], 16) for s in stations}  # a catalogue names each station once
+    number = len(stations)
     for i in range(int(spec.get("generate", 0))):
-        number = len(stations) + 1
+        number += 1
+        while number in taken:
+            number += 1
         stations.append({"id": "%06X" % number, "btr": bitrates[i % len(bitrates)],
                          "cntr": countries[i % len(countries)]["id"], "gnr": genres[i % len(genres)]["id"],
                          "nm": "Station %d" % number})
