@@ -104,6 +104,7 @@ THttpResult DownloadFileWithCallback(const QString& url, const QString& fileName
         const TPublication publication(callback, downloadCallback);
         return HttpDownloadToFile(MakeRequest(url, timeouts), fileName, maxBytes, downloadCallback.get());
     } catch (...) {
-        return THttpResult{E_UNEXPECTED, THttpFailure::hfUnexpected, 0, QStringLiteral("exception in the download")};
+        return THttpResult{E_UNEXPECTED, THttpFailure::hfUnexpected, 0,
+                           QStringLiteral("exception in the download")};
     }
 }

@@ -27,7 +27,8 @@ bool IsHexText(const QString& text, int digits)
 
 bool IsDecimalText(const QString& text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // A JSON number that is a whole number from 0 to max, written in decimal.
@@ -81,11 +82,14 @@ std::optional<TStationRecord> ParseStationLine(QByteArrayView line, QString& rea
     for (const TStationKey& key : KStationKeys) {
         const std::optional<QString> text = ValueText(object.value(QLatin1String(key.Key)));
         if (!text) {
-            reason = QStringLiteral("\"%1\" is missing or not a text or a whole number").arg(QLatin1String(key.Key));
+            reason = QStringLiteral("\"%1\" is missing or not a text or a whole number")
+                         .arg(QLatin1String(key.Key));
             return std::nullopt;
         }
         if (key.HexDigits && !IsHexText(*text, key.HexDigits)) {
-            reason = QStringLiteral("\"%1\" is not %2 hexadecimal digits").arg(QLatin1String(key.Key)).arg(key.HexDigits);
+            reason = QStringLiteral("\"%1\" is not %2 hexadecimal digits")
+                         .arg(QLatin1String(key.Key))
+                         .arg(key.HexDigits);
             return std::nullopt;
         }
         station.*key.Field = *text;
@@ -172,9 +176,11 @@ std::optional<TStationRecord> TStationsDocument::Station(int index, QString& rea
 {
     std::optional<TStationRecord> station = ParseStationLine(FLines[static_cast<std::size_t>(index)], reason);
     if (station) {
-        const auto [first, isNew] = FLineOfStation.try_emplace(TLumetraDBValueConverter::DecodeID(station->ID), index);
+        const auto [first, isNew] =
+            FLineOfStation.try_emplace(TLumetraDBValueConverter::DecodeID(station->ID), index);
         if (!isNew) {
-            reason = QStringLiteral("the identifier %1 repeats line %2").arg(station->ID).arg(first->second + 1);
+            reason =
+                QStringLiteral("the identifier %1 repeats line %2").arg(station->ID).arg(first->second + 1);
             station.reset();
         }
     }

@@ -46,7 +46,7 @@ public:
 
 private:
     QByteArray FContent;
-    std::vector<QByteArrayView> FLines;     // views into FContent
+    std::vector<QByteArrayView> FLines;                   // views into FContent
     std::unordered_map<std::int32_t, int> FLineOfStation; // decoded identifier -> the first line naming it
 };
 

@@ -142,8 +142,8 @@ bool CopyWhole(const QString& source, const QString& destination, QString& reaso
     ok = ok && output.commit();
     if (!ok)
         reason = QStringLiteral("cannot write %1: %2")
-                     .arg(NameOf(destination), input.error() != QFile::NoError ? input.errorString()
-                                                                               : output.errorString());
+                     .arg(NameOf(destination),
+                          input.error() != QFile::NoError ? input.errorString() : output.errorString());
     return ok;
 }
 

@@ -111,8 +111,9 @@ void TLumetraDBUpdateThread::run()
     IsDBUpdateRunning = true;
     TCatalogueUpdateLock lock;
     const TUpdateDBThreadWorkResult result =
-        lock.TryLock() ? WorkHoldingLock()
-                       : Fail(TUpdateDBFailure::ufBusy, QStringLiteral("another catalogue update is running"));
+        lock.TryLock()
+            ? WorkHoldingLock()
+            : Fail(TUpdateDBFailure::ufBusy, QStringLiteral("another catalogue update is running"));
     FinishWork(result);
     IsDBUpdateRunning = false;
 }
@@ -127,7 +128,8 @@ TUpdateDBThreadWorkResult TLumetraDBUpdateThread::WorkHoldingLock()
             result = Work({folder + QStringLiteral("stations.json"), folder + QStringLiteral("country.json"),
                            folder + QStringLiteral("genre.json"), folder + QStringLiteral("stations.db")});
         else
-            result = Fail(TUpdateDBFailure::ufReplace, QStringLiteral("cannot create the folders of the update"));
+            result =
+                Fail(TUpdateDBFailure::ufReplace, QStringLiteral("cannot create the folders of the update"));
     } catch (const std::exception& error) {
         result = Fail(TUpdateDBFailure::ufUnexpected, QString::fromUtf8(error.what()));
     } catch (...) {
@@ -156,8 +158,9 @@ TUpdateDBThreadWorkResult TLumetraDBUpdateThread::Work(const TTempFiles& files)
     SetState(TUpdateDBThreadState::tsReplacingFiles);
     const QStringList targets = CatalogueTargetFiles();
     QString reason;
-    if (!ReplaceCatalogueFiles({{files.Converted, targets[0]}, {files.Countries, targets[1]}, {files.Genres, targets[2]}},
-                               reason))
+    if (!ReplaceCatalogueFiles(
+            {{files.Converted, targets[0]}, {files.Countries, targets[1]}, {files.Genres, targets[2]}},
+            reason))
         return Fail(TUpdateDBFailure::ufReplace, reason);
     try {
         TLumetraRegistrySettings::SetLastDBUpdateDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
@@ -194,8 +197,9 @@ TUpdateDBThreadWorkResult TLumetraDBUpdateThread::DownloadDocuments(const TTempF
         if (result.Code == E_ABORT)
             return TUpdateDBThreadWorkResult::wrAborted;
         if (result.Code != S_OK)
-            return Fail(TUpdateDBFailure::ufDownload, QStringLiteral("the %1 could not be downloaded: %2")
-                                                          .arg(QLatin1String(document.Name), result.ErrorText));
+            return Fail(TUpdateDBFailure::ufDownload,
+                        QStringLiteral("the %1 could not be downloaded: %2")
+                            .arg(QLatin1String(document.Name), result.ErrorText));
         if (document.State == TUpdateDBThreadState::tsLoadingStations)
             continue;
         QString reason;
@@ -240,7 +244,8 @@ TConvertingResult TLumetraDBUpdateThread::ConvertStations(const QString& jsonSou
     for (int i = 0; i < count && !IsAborted; ++i) {
         const std::optional<TStationRecord> station = document.Station(i, reason);
         if (!station) {
-            Fail(TUpdateDBFailure::ufBadDocument, QStringLiteral("the stations document is refused: ") + reason);
+            Fail(TUpdateDBFailure::ufBadDocument,
+                 QStringLiteral("the stations document is refused: ") + reason);
             return TConvertingResult::crFail;
         }
         stations.Append();

@@ -44,12 +44,12 @@ using TOnDBUpdateEnd =
 // Why an update ended with wrFail.
 enum class TUpdateDBFailure
 {
-    ufNone,       // the update did not fail
-    ufBusy,       // another catalogue update of this user runs (in this program or in kolvena-cli)
-    ufDownload,   // a document could not be downloaded (the state at the end says which)
+    ufNone,        // the update did not fail
+    ufBusy,        // another catalogue update of this user runs (in this program or in kolvena-cli)
+    ufDownload,    // a document could not be downloaded (the state at the end says which)
     ufBadDocument, // a document is not a valid stations document, country list or genre list
-    ufReplace,    // the new files could not be put in place; the previous ones stay
-    ufUnexpected, // anything else
+    ufReplace,     // the new files could not be put in place; the previous ones stay
+    ufUnexpected,  // anything else
 };
 
 // True while an update thread works (from the start of its body until after its end event); written
@@ -128,10 +128,10 @@ private:
     const TOnUpdateDBThreadSetState FOnSetState;
     const TOnDBUpdateProgress FOnProgress;
     const TOnDBUpdateEnd FOnDBUpdateEnd;
-    TDownloadTimeouts FDownloadTimeouts;        // set before start, then read by the update thread
-    std::uint8_t FCurrentConvertingPercent = 0; // only touched by the update thread
-    TDownloadCallBackSlot DownloadCallback;     // published by the update thread, read by Abort
-    std::atomic<bool> IsAborted{false};         // written by Abort, read by both threads
+    TDownloadTimeouts FDownloadTimeouts;                  // set before start, then read by the update thread
+    std::uint8_t FCurrentConvertingPercent = 0;           // only touched by the update thread
+    TDownloadCallBackSlot DownloadCallback;               // published by the update thread, read by Abort
+    std::atomic<bool> IsAborted{false};                   // written by Abort, read by both threads
     TUpdateDBFailure FFailure = TUpdateDBFailure::ufNone; // written by the update thread before the end event
     QString FFailureDetail;                               // likewise
 };

@@ -87,7 +87,8 @@ protected:
     void ExpectWhole(const std::string& what, bool expectNew) const
     {
         const TCatalogue current = CurrentCatalogue();
-        EXPECT_TRUE(current == (expectNew ? FNew : FOld)) << what << ": expected all " << (expectNew ? "new" : "old");
+        EXPECT_TRUE(current == (expectNew ? FNew : FOld))
+            << what << ": expected all " << (expectNew ? "new" : "old");
         TDataSet stations;
         EXPECT_NO_THROW(stations.LoadFromFile(Target("stations.db"))) << what;
         EXPECT_GT(TCountriesArray().Count(), 0) << what;
@@ -120,9 +121,10 @@ TEST_F(TCatalogueReplacementTest, ReplacesTheThreeFiles)
                                       reason, [&](const QString& step) { steps << step; }))
         << reason.toStdString();
     ExpectWhole("replaced", true);
-    EXPECT_EQ(steps, QStringList({"stage stations.db", "stage country.db", "stage genre.db", "keep stations.db",
-                                  "keep country.db", "keep genre.db", "commit", "swap stations.db",
-                                  "swap country.db", "swap genre.db", "finish", "clean"}));
+    EXPECT_EQ(steps,
+              QStringList({"stage stations.db", "stage country.db", "stage genre.db", "keep stations.db",
+                           "keep country.db", "keep genre.db", "commit", "swap stations.db",
+                           "swap country.db", "swap genre.db", "finish", "clean"}));
 }
 
 // A child process replaces the files and is killed (SIGKILL) before each of its steps in turn; the
@@ -167,9 +169,9 @@ TEST_F(TCatalogueReplacementTest, RecoveryFinishesOrUndoesAsTheJournalSays)
     struct TFile
     {
         const char* Name;
-        bool TargetNew;  // the target holds the new content (else the old one)
-        bool Staged;     // a ".new" file with the new content
-        bool Kept;       // a ".old" file with the old content
+        bool TargetNew; // the target holds the new content (else the old one)
+        bool Staged;    // a ".new" file with the new content
+        bool Kept;      // a ".old" file with the old content
     };
     struct TCase
     {
@@ -181,23 +183,33 @@ TEST_F(TCatalogueReplacementTest, RecoveryFinishesOrUndoesAsTheJournalSays)
     const TCase cases[] = {
         {"stopped while staging",
          nullptr,
-         {{"stations.db", false, true, false}, {"country.db", false, true, false}, {"genre.db", false, false, false}},
+         {{"stations.db", false, true, false},
+          {"country.db", false, true, false},
+          {"genre.db", false, false, false}},
          false},
         {"stopped while keeping copies",
          nullptr,
-         {{"stations.db", false, true, true}, {"country.db", false, true, true}, {"genre.db", false, true, false}},
+         {{"stations.db", false, true, true},
+          {"country.db", false, true, true},
+          {"genre.db", false, true, false}},
          false},
         {"stopped in the middle of the swaps",
          "forward\nstations.db\ncountry.db\ngenre.db",
-         {{"stations.db", true, false, true}, {"country.db", false, true, true}, {"genre.db", false, true, true}},
+         {{"stations.db", true, false, true},
+          {"country.db", false, true, true},
+          {"genre.db", false, true, true}},
          true},
         {"stopped before the copies were removed",
          nullptr,
-         {{"stations.db", true, false, true}, {"country.db", true, false, true}, {"genre.db", true, false, true}},
+         {{"stations.db", true, false, true},
+          {"country.db", true, false, true},
+          {"genre.db", true, false, true}},
          true},
         {"stopped in the middle of an undo",
          "undo\nstations.db\ncountry.db\ngenre.db",
-         {{"stations.db", false, false, false}, {"country.db", true, false, true}, {"genre.db", false, true, true}},
+         {{"stations.db", false, false, false},
+          {"country.db", true, false, true},
+          {"genre.db", false, true, true}},
          false},
     };
     for (const TCase& c : cases) {
@@ -249,5 +261,6 @@ TEST_F(TCatalogueReplacementTest, RecoveryWaitsForARunningUpdateAndKeepsWhatItCa
     WriteFile(Target("catalogue.journal"), "garbled");
     RecoverInterruptedCatalogueUpdate();
     EXPECT_TRUE(CurrentCatalogue() == FNew);
-    EXPECT_EQ(ReadFile(Target("stations.db") + ".old"), FOld["stations.db"]) << "the only copy of the old catalogue";
+    EXPECT_EQ(ReadFile(Target("stations.db") + ".old"), FOld["stations.db"])
+        << "the only copy of the old catalogue";
 }

@@ -304,9 +304,11 @@ TEST_F(TLumetraUpdateDBThreadTest, RemovesWhatAKilledUpdateLeft)
     }
     ASSERT_TRUE(FServer.SetFaultRules({}));
     EXPECT_EQ(RunUpdate().Result, TResult::wrSuccess);
-    EXPECT_EQ(QDir(TLumetraPathManager::GetTempFolderPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+    EXPECT_EQ(
+        QDir(TLumetraPathManager::GetTempFolderPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList());
+    EXPECT_EQ(QDir(TLumetraPathManager::GetUserDataFolderPath()).entryList({"*.new", "*.old"}),
               QStringList());
-    EXPECT_EQ(QDir(TLumetraPathManager::GetUserDataFolderPath()).entryList({"*.new", "*.old"}), QStringList());
 }
 
 TEST_F(TLumetraUpdateDBThreadTest, RequestsCarryAFreshRandomPair)
@@ -437,8 +439,10 @@ TEST_F(TLumetraUpdateDBThreadTest, BadStationsDocumentChangesNothing)
         {"a station twice", good + QByteArray(good).replace("Good", "Other") + good},
         {"a station twice in another case", good + QByteArray(good).replace("5A3C97", "5a3c97")},
         {"a bitrate of 1e20", good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "1e20")},
-        {"a bitrate that is not whole", good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "128.5")},
-        {"a negative bitrate", good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "-128")},
+        {"a bitrate that is not whole",
+         good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "128.5")},
+        {"a negative bitrate",
+         good + QByteArray(good).replace("5A3C97", "5A3C98").replace("\"128\"", "-128")},
     };
     StartServer();
     for (const TCase& c : cases) {
@@ -492,7 +496,8 @@ TEST_F(TLumetraUpdateDBThreadTest, BadListDocumentChangesNothing)
             if (QByteArray(c.Name).startsWith(countries ? "genres:" : "countries:"))
                 continue;
             ServeCatalogue(KStationsDocument);
-            ASSERT_TRUE(FServer.WriteFile(countries ? "catalogue/country.json" : "catalogue/genre.json", c.Document));
+            ASSERT_TRUE(
+                FServer.WriteFile(countries ? "catalogue/country.json" : "catalogue/genre.json", c.Document));
             const TRun run = RunUpdate();
             EXPECT_EQ(run.Result, TResult::wrFail) << name;
             EXPECT_EQ(run.LastState(), list) << name;
@@ -508,9 +513,9 @@ TEST_F(TLumetraUpdateDBThreadTest, BadListDocumentChangesNothing)
 // What the program reads: identifiers as numbers or decimal texts, other keys, a byte-order mark.
 TEST_F(TLumetraUpdateDBThreadTest, AcceptsListDocumentsTheProgramReads)
 {
-    const QByteArray countries = "\xEF\xBB\xBF[{\"id\":\"65535\",\"nm\":\"Last\",\"flag\":\"x\"},{\"nm\":\"First\",\"id\":0}]";
-    const QByteArray genres =
-        QStringLiteral("[{\"id\":7,\"nm\":\"Джаз\"}]").toUtf8();
+    const QByteArray countries =
+        "\xEF\xBB\xBF[{\"id\":\"65535\",\"nm\":\"Last\",\"flag\":\"x\"},{\"nm\":\"First\",\"id\":0}]";
+    const QByteArray genres = QStringLiteral("[{\"id\":7,\"nm\":\"Джаз\"}]").toUtf8();
     QStringDecoder toText(QStringDecoder::Utf8);
     QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray genresInUtf16 = toUtf16.encode(toText.decode(genres));
