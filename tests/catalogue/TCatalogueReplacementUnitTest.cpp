@@ -127,6 +127,25 @@ TEST_F(TCatalogueReplacementTest, ReplacesTheThreeFiles)
                            "swap country.db", "swap genre.db", "finish", "clean"}));
 }
 
+// A rename that fails after the commit turns the replacement back: the files already replaced get
+// their previous content again.
+TEST_F(TCatalogueReplacementTest, AFailedRenameUndoesTheReplacement)
+{
+    WriteCatalogue(FOld);
+    TCatalogueUpdateLock lock;
+    ASSERT_TRUE(lock.TryLock());
+    QString reason;
+    EXPECT_FALSE(ReplaceCatalogueFiles({{FSources.filePath("stations.db"), Target("stations.db")},
+                                        {FSources.filePath("country.db"), Target("country.db")},
+                                        {FSources.filePath("genre.db"), Target("genre.db")}},
+                                       reason, [](const QString& step) {
+                                           if (step == "swap country.db")
+                                               QFile::remove(Target("country.db.new"));
+                                       }));
+    EXPECT_EQ(reason, "cannot put country.db in place");
+    ExpectWhole("undone", false);
+}
+
 // A child process replaces the files and is killed (SIGKILL) before each of its steps in turn; the
 // next start finishes or undoes what it left, so the catalogue is whole and opens: old when the kill
 // came before the commit, new after it.

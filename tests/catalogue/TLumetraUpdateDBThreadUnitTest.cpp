@@ -689,6 +689,8 @@ TEST_F(TLumetraUpdateDBThreadTest, FailedReplacementRestoresTheOldFiles)
     const TRun run = RunUpdate();
     EXPECT_EQ(run.Result, TResult::wrFail);
     EXPECT_EQ(run.LastState(), TState::tsReplacingFiles);
+    EXPECT_EQ(run.Failure, TUpdateDBFailure::ufReplace);
+    EXPECT_EQ(run.FailureDetail, "genre.db is not a file");
     ExpectUnchanged("genre.db cannot be replaced");
     EXPECT_TRUE(QFileInfo(genre + "/inside").isDir());
 }
