@@ -216,6 +216,11 @@ bool ReplaceCatalogueFiles(const std::vector<TCatalogueFile>& files, QString& re
         return false;
     };
 
+    if (Exists(JournalPath())) {
+        // Its ".old" files may be the only copy of the previous catalogue.
+        reason = QStringLiteral("an interrupted replacement could not be finished");
+        return false;
+    }
     RemoveLeftovers(targets);
     for (const TCatalogueFile& file : files) {
         step(QStringLiteral("stage ") + NameOf(file.Target));

@@ -61,5 +61,6 @@ using TReplacementStepEvent = std::function<void(const QString& step)>;
 // For the holder of the update lock, after RecoverCatalogueFiles: puts the sources in place of their
 // targets as described above. On failure the targets keep their previous content and reason says
 // what failed. A target that does not exist yet is created; a target that exists must be a file.
+// Refuses while the journal of a replacement that could not be finished remains.
 bool ReplaceCatalogueFiles(const std::vector<TCatalogueFile>& files, QString& reason,
                            const TReplacementStepEvent& onStep = {});

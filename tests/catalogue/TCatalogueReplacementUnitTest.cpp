@@ -265,7 +265,7 @@ TEST_F(TCatalogueReplacementTest, UndoRemovesAFileThatWasNotThereBefore)
     EXPECT_FALSE(QFileInfo::exists(Target("catalogue.journal")));
 }
 
-TEST_F(TCatalogueReplacementTest, RecoveryWaitsForARunningUpdateAndKeepsWhatItCannotRead)
+TEST_F(TCatalogueReplacementTest, RecoveryWaitsForARunningUpdateAndNothingOverwritesWhatItCannotRead)
 {
     WriteCatalogue(FNew);
     WriteFile(Target("stations.db") + ".old", FOld["stations.db"]);
@@ -282,4 +282,11 @@ TEST_F(TCatalogueReplacementTest, RecoveryWaitsForARunningUpdateAndKeepsWhatItCa
     EXPECT_TRUE(CurrentCatalogue() == FNew);
     EXPECT_EQ(ReadFile(Target("stations.db") + ".old"), FOld["stations.db"])
         << "the only copy of the old catalogue";
+
+    TCatalogueUpdateLock lock;
+    ASSERT_TRUE(lock.TryLock());
+    QString reason;
+    EXPECT_FALSE(ReplaceCatalogueFiles({{FSources.filePath("stations.db"), Target("stations.db")}}, reason));
+    EXPECT_EQ(reason, "an interrupted replacement could not be finished");
+    EXPECT_EQ(ReadFile(Target("stations.db") + ".old"), FOld["stations.db"]);
 }
