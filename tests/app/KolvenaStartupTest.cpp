@@ -138,12 +138,12 @@ TEST(KolvenaStartup, StartFinishesAnInterruptedCatalogueReplacement)
     CreateRequiredDataFiles();
     const QString genre = TLumetraPathManager::GetGenreDBFilePath();
     QFile::remove(genre);
-    WriteFile(genre + ".new", "new genres");
-    WriteFile(TLumetraPathManager::GetStationsDBFilePath() + ".old", "old stations");
-    WriteFile(TLumetraPathManager::GetUserDataFolderPath() + "catalogue.journal", "forward\nstations.db");
+    ASSERT_TRUE(WriteTestFile(genre + ".new", "new genres"));
+    ASSERT_TRUE(WriteTestFile(TLumetraPathManager::GetStationsDBFilePath() + ".old", "old stations"));
+    ASSERT_TRUE(WriteTestFile(TLumetraPathManager::GetUserDataFolderPath() + "catalogue.journal", "forward\nstations.db"));
     TKolvenaProcess start({});
     EXPECT_TRUE(start.WaitForLog(KWindowCreated)) << start.Log().toStdString();
-    EXPECT_EQ(ReadFile(genre), "new genres");
+    EXPECT_EQ(ReadTestFile(genre), "new genres");
     EXPECT_EQ(QDir(TLumetraPathManager::GetUserDataFolderPath()).entryList({"*.new", "*.old", "*.journal"}),
               QStringList());
 }

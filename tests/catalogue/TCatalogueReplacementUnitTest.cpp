@@ -16,21 +16,9 @@
 #include "core/TLumetraPathManagerUnit.h"
 #include "platform/dataset/TDataSet.h"
 #include "support/TScopedUserEnvironment.h"
+#include "support/TTestFiles.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 QByteArray Catalogue(int stations)
 {
@@ -44,7 +32,7 @@ QByteArray Catalogue(int stations)
     }
     QTemporaryDir folder;
     dataSet.SaveToFile(folder.filePath("stations.db"));
-    return ReadFile(folder.filePath("stations.db"));
+    return ReadTestFile(folder.filePath("stations.db"));
 }
 
 // The three catalogue files, by name.
@@ -64,7 +52,7 @@ protected:
                 {"genre.db", "[{\"id\":1,\"nm\":\"New genre\"}]"}};
         ASSERT_TRUE(FSources.isValid());
         for (const auto& [name, content] : FNew)
-            WriteFile(FSources.filePath(name), content);
+            ASSERT_TRUE(WriteTestFile(FSources.filePath(name), content));
     }
 
     static QString Target(const QString& name) { return TLumetraPathManager::GetUserDataFolderPath() + name; }
@@ -72,14 +60,14 @@ protected:
     void WriteCatalogue(const TCatalogue& catalogue) const
     {
         for (const auto& [name, content] : catalogue)
-            WriteFile(Target(name), content);
+            ASSERT_TRUE(WriteTestFile(Target(name), content));
     }
 
     static TCatalogue CurrentCatalogue()
     {
         TCatalogue catalogue;
         for (const QString name : {"stations.db", "country.db", "genre.db"})
-            catalogue[name] = ReadFile(Target(name));
+            catalogue[name] = ReadTestFile(Target(name));
         return catalogue;
     }
 
@@ -233,19 +221,23 @@ TEST_F(TCatalogueReplacementTest, RecoveryFinishesOrUndoesAsTheJournalSays)
     };
     for (const TCase& c : cases) {
         for (const TFile& file : c.Files) {
-            WriteFile(Target(file.Name), file.TargetNew ? FNew[file.Name] : FOld[file.Name]);
+            ASSERT_TRUE(WriteTestFile(Target(file.Name), file.TargetNew ? FNew[file.Name] : FOld[file.Name]));
             QFile::remove(Target(file.Name) + ".new");
             QFile::remove(Target(file.Name) + ".old");
-            if (file.Staged)
-                WriteFile(Target(file.Name) + ".new", FNew[file.Name]);
-            if (file.Kept)
-                WriteFile(Target(file.Name) + ".old", FOld[file.Name]);
+            if (file.Staged) {
+                ASSERT_TRUE(WriteTestFile(Target(file.Name) + ".new", FNew[file.Name]));
+            }
+            if (file.Kept) {
+                ASSERT_TRUE(WriteTestFile(Target(file.Name) + ".old", FOld[file.Name]));
+            }
         }
         QFile::remove(Target("catalogue.journal"));
-        if (c.Journal)
-            WriteFile(Target("catalogue.journal"), c.Journal);
+        if (c.Journal) {
+            ASSERT_TRUE(WriteTestFile(Target("catalogue.journal"), c.Journal));
+        }
         ASSERT_TRUE(QDir().mkpath(GetCatalogueUpdateFolderPath()));
-        WriteFile(GetCatalogueUpdateFolderPath() + "stations.json", "a download a killed update left");
+        ASSERT_TRUE(WriteTestFile(GetCatalogueUpdateFolderPath() + "stations.json",
+                                  "a download a killed update left"));
 
         RecoverInterruptedCatalogueUpdate();
         ExpectWhole(c.Name, c.ExpectNew);
@@ -256,20 +248,20 @@ TEST_F(TCatalogueReplacementTest, RecoveryFinishesOrUndoesAsTheJournalSays)
 TEST_F(TCatalogueReplacementTest, UndoRemovesAFileThatWasNotThereBefore)
 {
     WriteCatalogue(FOld);
-    WriteFile(Target("genre.db"), FNew["genre.db"]);
-    WriteFile(Target("stations.db") + ".old", FOld["stations.db"]);
-    WriteFile(Target("catalogue.journal"), "undo\nstations.db\ncountry.db");
+    ASSERT_TRUE(WriteTestFile(Target("genre.db"), FNew["genre.db"]));
+    ASSERT_TRUE(WriteTestFile(Target("stations.db") + ".old", FOld["stations.db"]));
+    ASSERT_TRUE(WriteTestFile(Target("catalogue.journal"), "undo\nstations.db\ncountry.db"));
     RecoverInterruptedCatalogueUpdate();
     EXPECT_FALSE(QFileInfo::exists(Target("genre.db")));
-    EXPECT_EQ(ReadFile(Target("stations.db")), FOld["stations.db"]);
+    EXPECT_EQ(ReadTestFile(Target("stations.db")), FOld["stations.db"]);
     EXPECT_FALSE(QFileInfo::exists(Target("catalogue.journal")));
 }
 
 TEST_F(TCatalogueReplacementTest, RecoveryWaitsForARunningUpdateAndNothingOverwritesWhatItCannotRead)
 {
     WriteCatalogue(FNew);
-    WriteFile(Target("stations.db") + ".old", FOld["stations.db"]);
-    WriteFile(Target("catalogue.journal"), "undo\nstations.db\ncountry.db\ngenre.db");
+    ASSERT_TRUE(WriteTestFile(Target("stations.db") + ".old", FOld["stations.db"]));
+    ASSERT_TRUE(WriteTestFile(Target("catalogue.journal"), "undo\nstations.db\ncountry.db\ngenre.db"));
     {
         TCatalogueUpdateLock running;
         ASSERT_TRUE(running.TryLock());
@@ -277,10 +269,10 @@ TEST_F(TCatalogueReplacementTest, RecoveryWaitsForARunningUpdateAndNothingOverwr
         EXPECT_TRUE(CurrentCatalogue() == FNew) << "another update holds the lock";
         EXPECT_TRUE(QFileInfo::exists(Target("catalogue.journal")));
     }
-    WriteFile(Target("catalogue.journal"), "garbled");
+    ASSERT_TRUE(WriteTestFile(Target("catalogue.journal"), "garbled"));
     RecoverInterruptedCatalogueUpdate();
     EXPECT_TRUE(CurrentCatalogue() == FNew);
-    EXPECT_EQ(ReadFile(Target("stations.db") + ".old"), FOld["stations.db"])
+    EXPECT_EQ(ReadTestFile(Target("stations.db") + ".old"), FOld["stations.db"])
         << "the only copy of the old catalogue";
 
     TCatalogueUpdateLock lock;
@@ -288,5 +280,5 @@ TEST_F(TCatalogueReplacementTest, RecoveryWaitsForARunningUpdateAndNothingOverwr
     QString reason;
     EXPECT_FALSE(ReplaceCatalogueFiles({{FSources.filePath("stations.db"), Target("stations.db")}}, reason));
     EXPECT_EQ(reason, "an interrupted replacement could not be finished");
-    EXPECT_EQ(ReadFile(Target("stations.db") + ".old"), FOld["stations.db"]);
+    EXPECT_EQ(ReadTestFile(Target("stations.db") + ".old"), FOld["stations.db"]);
 }

@@ -524,8 +524,8 @@ TEST_F(TLumetraUpdateDBThreadTest, AcceptsListDocumentsTheProgramReads)
     ASSERT_TRUE(FServer.WriteFile("catalogue/genre.json", genresInUtf16));
     const TRun run = RunUpdate();
     ASSERT_EQ(run.Result, TResult::wrSuccess) << run.FailureDetail.toStdString();
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetCountryDBFilePath()), countries) << "stored byte for byte";
-    EXPECT_EQ(ReadFile(TLumetraPathManager::GetGenreDBFilePath()), genresInUtf16);
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetCountryDBFilePath()), countries) << "stored byte for byte";
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetGenreDBFilePath()), genresInUtf16);
     TGenresArray loaded;
     ASSERT_EQ(loaded.Count(), 1);
     EXPECT_EQ(loaded.Items(0).Value, QString::fromUtf8("Джаз"));
@@ -664,7 +664,7 @@ TEST_F(TLumetraUpdateDBThreadTest, DamagedOrMissingCatalogueIsRebuilt)
             ASSERT_TRUE(QFile::copy(stations, backup));
         }
         if (c.Current)
-            WriteUserFile(stations, *c.Current ? QByteArray(c.Current) : ReadFile(stations).left(40));
+            WriteUserFile(stations, *c.Current ? QByteArray(c.Current) : ReadTestFile(stations).left(40));
         else
             ASSERT_TRUE(QFile::remove(stations));
 
@@ -674,7 +674,7 @@ TEST_F(TLumetraUpdateDBThreadTest, DamagedOrMissingCatalogueIsRebuilt)
         rebuilt.LoadFromFile(stations);
         EXPECT_EQ(rebuilt.RecordCount(), 3) << c.Name;
         EXPECT_TRUE(rebuilt.FieldDefs() == c.Expected) << c.Name;
-        EXPECT_EQ(ReadFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres) << c.Name;
+        EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetGenreDBFilePath()), KGenres) << c.Name;
     }
 }
 
