@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString KProductFolder = QStringLiteral("/Kolvena/");
+const QString KProductName = QStringLiteral("Kolvena");
+const QString KProductFolder = "/" + KProductName + "/";
 
 QString BackupPathOf(const QString& filePath)
 {
@@ -31,7 +32,7 @@ QString TLumetraPathManager::GetLocalDataFolderPath()
 
 QString TLumetraPathManager::GetTempFolderPath()
 {
-    return TShellFolders::GetTempFolder() + KProductFolder;
+    return TShellFolders::GetUserTempFolder(KProductName) + "/";
 }
 
 QString TLumetraPathManager::GetApplicationFolderPath()
@@ -85,8 +86,11 @@ QString TLumetraPathManager::GetEmptyUserStationsDBFilePath()
 
 QString TLumetraPathManager::GetRandomTempFilePath()
 {
-    const QString folder = GetTempFolderPath();
-    QDir().mkdir(folder);
+    QString folder = GetTempFolderPath();
+    if (!TShellFolders::MakePrivateFolder(folder)) {
+        folder = GetTempFolderPath(); // another user took the name meanwhile: the fallback folder now
+        TShellFolders::MakePrivateFolder(folder);
+    }
     const quint32 value = QRandomGenerator::global()->generate();
     return folder + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
 }

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Every file and folder the program reads or writes. Paths are built afresh on every call; folder
-// paths end with "/". Only GetRandomTempFilePath creates anything (the temp folder, one level).
+// paths end with "/". Only GetRandomTempFilePath creates anything (the temp folder).
 class TLumetraPathManager
 {
 public:
@@ -11,7 +11,9 @@ public:
 
     static QString GetUserDataFolderPath();   // $XDG_DATA_HOME/Kolvena/
     static QString GetLocalDataFolderPath();  // $XDG_CACHE_HOME/Kolvena/
-    static QString GetTempFolderPath();       // $TMPDIR/Kolvena/
+    // $TMPDIR/Kolvena-<uid>/, this user's alone; $XDG_CACHE_HOME/Kolvena/tmp/ when that name is taken by
+    // anything but this user's own folder (the temporary folder is shared by every user).
+    static QString GetTempFolderPath();
     static QString GetApplicationFolderPath(); // the executable's folder
     static QString GetDefaultMusicFolderPath(); // music folder + Kolvena/
     static QString GetLanguagesFolderPath();  // executable's folder + Lang/
@@ -38,6 +40,7 @@ public:
     static QString GetEmptyHistoryDBFilePath();
     static QString GetEmptyUserStationsDBFilePath();
 
-    // Temp folder + 8 random upper-case hexadecimal digits; creates the temp folder when missing.
+    // Temp folder + 8 random upper-case hexadecimal digits; creates the temp folder when missing and
+    // closes it to other users (mode 0700).
     static QString GetRandomTempFilePath();
 };

@@ -1,5 +1,10 @@
 #include "core/TLumetraPathManagerUnit.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,15 +12,24 @@
 #include <QRegularExpression>
 
 #include "support/TScopedUserEnvironment.h"
+#include "support/TTestFiles.h"
 
 namespace {
+
+unsigned FolderMode(const QString& path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) ? info.st_mode & 07777
+                                                                                          : 0;
+}
 
 TEST(TLumetraPathManager, FoldersFollowTheUserEnvironment)
 {
     TScopedUserEnvironment environment;
     EXPECT_EQ(TLumetraPathManager::GetUserDataFolderPath(), environment.DataHome() + "/Kolvena/");
     EXPECT_EQ(TLumetraPathManager::GetLocalDataFolderPath(), environment.CacheHome() + "/Kolvena/");
-    EXPECT_EQ(TLumetraPathManager::GetTempFolderPath(), environment.TempDir() + "/Kolvena/");
+    EXPECT_EQ(TLumetraPathManager::GetTempFolderPath(),
+              environment.TempDir() + QStringLiteral("/Kolvena-%1/").arg(::getuid()));
     EXPECT_EQ(TLumetraPathManager::GetDefaultMusicFolderPath(), environment.MusicDir() + "/Kolvena/");
     const QString exeFolder = TLumetraPathManager::GetApplicationFolderPath();
     EXPECT_TRUE(exeFolder.endsWith('/'));
@@ -66,12 +80,64 @@ TEST(TLumetraPathManager, RandomTempFilePathCreatesOnlyTheTempFolder)
     TScopedUserEnvironment environment;
     const QString first = TLumetraPathManager::GetRandomTempFilePath();
     EXPECT_TRUE(QFileInfo(TLumetraPathManager::GetTempFolderPath()).isDir());
-    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(environment.TempDir()) + "/Kolvena/[0-9A-F]{8}$")
+    EXPECT_EQ(FolderMode(TLumetraPathManager::GetTempFolderPath()), 0700u);
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(environment.TempDir()) +
+                                   QStringLiteral("/Kolvena-%1/[0-9A-F]{8}$").arg(::getuid()))
                     .match(first)
                     .hasMatch())
         << first.toStdString();
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_NE(first, TLumetraPathManager::GetRandomTempFilePath());
+}
+
+// The temporary folder is shared by every user: a name that another user (or a link, or a file) took
+// first must not receive this user's downloads.
+TEST(TLumetraPathManager, TempFolderIsThisUsersAlone)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<bool(const QString& path, const QString& elsewhere)> Arrange;
+        bool Kept; // the folder of that name stays the temp folder
+    };
+    const TCase cases[] = {
+        {"OwnFolderOpenToAll",
+         [](const QString& path, const QString&) {
+             return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+         },
+         true},
+        {"LinkToAnotherFolder",
+         [](const QString& path, const QString& elsewhere) {
+             return QDir().mkpath(elsewhere) && QFile::link(elsewhere, path);
+         },
+         false},
+        {"DanglingLink", [](const QString& path, const QString& elsewhere) { return QFile::link(elsewhere, path); },
+         false},
+        {"File", [](const QString& path, const QString&) { return WriteTestFile(path, "x"); }, false},
+        {"AnotherUsersFolder",
+         [](const QString& path, const QString&) {
+             // Only root can give a folder away; others check the same refusal through the cases above.
+             return ::geteuid() == 0 && QDir().mkpath(path) &&
+                    ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+         },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScopedUserEnvironment environment;
+        const QString shared = environment.TempDir() + QStringLiteral("/Kolvena-%1").arg(::getuid());
+        const QString elsewhere = environment.Root() + "/elsewhere";
+        if (!c.Arrange(shared, elsewhere)) {
+            EXPECT_EQ(std::string(c.Name), "AnotherUsersFolder") << "could not arrange the case";
+            continue;
+        }
+        const QString file = TLumetraPathManager::GetRandomTempFilePath();
+        const QString folder = c.Kept ? shared + "/" : environment.CacheHome() + "/Kolvena/tmp/";
+        EXPECT_EQ(TLumetraPathManager::GetTempFolderPath(), folder);
+        EXPECT_EQ(QFileInfo(file).path() + "/", folder);
+        EXPECT_EQ(FolderMode(folder), 0700u);
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + "/Kolvena")) << "nothing is made through a link";
+    }
 }
 
 TEST(TLumetraPathManager, UnresolvableFoldersGiveARootedProductFolder)

@@ -55,6 +55,20 @@ QString MusicFromUserDirs()
     return {};
 }
 
+// Whether the path is a folder of this user's own (a link to one is not); nothing is created.
+bool IsOwnFolder(const QString& path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid();
+}
+
+bool Exists(const QString& path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 } // namespace
 
 QString GetFolder(TShellFolder folder)
@@ -92,16 +106,27 @@ QString GetRuntimeFolder()
     if (!path.isEmpty())
         return path;
     // A folder in /tmp that another user made first must not be trusted: use one under the cache then.
-    QString fallback = QStringLiteral("/tmp/kolvena-runtime-%1").arg(getuid());
-    QDir().mkpath(fallback);
-    struct stat info{};
-    if (::lstat(QFile::encodeName(fallback).constData(), &info) != 0 || info.st_uid != getuid() ||
-        !S_ISDIR(info.st_mode)) {
-        fallback = GetFolder(TShellFolder::sfLocalAppData) + "/Kolvena/runtime";
-        QDir().mkpath(fallback);
-    }
-    QFile::setPermissions(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString shared = QStringLiteral("/tmp/kolvena-runtime-%1").arg(getuid());
+    if (MakePrivateFolder(shared))
+        return shared;
+    const QString fallback = GetFolder(TShellFolder::sfLocalAppData) + "/Kolvena/runtime";
+    MakePrivateFolder(fallback);
     return fallback;
+}
+
+QString GetUserTempFolder(const QString& name)
+{
+    const QString shared = GetTempFolder() + QStringLiteral("/%1-%2").arg(name).arg(::getuid());
+    return !Exists(shared) || IsOwnFolder(shared) ? shared : GetFolder(TShellFolder::sfLocalAppData) + "/" + name + "/tmp";
+}
+
+bool MakePrivateFolder(const QString& path)
+{
+    if (!Exists(path))
+        QDir().mkpath(path);
+    if (!IsOwnFolder(path))
+        return false;
+    return ::chmod(QFile::encodeName(path).constData(), S_IRWXU) == 0;
 }
 
 QString GetExecutablePath()

@@ -22,6 +22,16 @@ QString GetTempFolder();
 // $XDG_RUNTIME_DIR when set; otherwise a private folder /tmp/kolvena-runtime-<uid> (created, mode 0700).
 QString GetRuntimeFolder();
 
+// The temporary folder of this user alone: <temp folder>/<Name>-<uid>, or <local app data>/<Name>/tmp
+// when something that is not this user's own folder already has that name (another user's folder made
+// first, a link, a file). Ends without a separator; not created here (see MakePrivateFolder).
+QString GetUserTempFolder(const QString& name);
+
+// Creates the folder (with its missing parents) unless it exists, and closes it to everyone but its owner
+// (mode 0700). True when it is then a folder, not a link, owned by this user; false otherwise, and then
+// nothing is changed in what another user owns.
+bool MakePrivateFolder(const QString& path);
+
 // Folder of the running executable, ending with "/".
 QString GetExecutableFolder();
 
