@@ -23,7 +23,7 @@ const TRecord& FindParam(const std::vector<TRecord>& params, const QString& name
     return *it;
 }
 
-// The settings key, opened (and created when missing) for one operation.
+// The settings key, opened (and created when missing) for one write.
 class TSettingsKey
 {
 public:
@@ -36,6 +36,19 @@ public:
 
 private:
     TRegistry FRegistry{HKEY_CURRENT_USER};
+};
+
+// The settings key, opened for one read; a key that does not exist holds no value and is not created.
+class TSettingsReader
+{
+public:
+    TSettingsReader() : FOpen(FRegistry.OpenKeyReadOnly(TLocalRegistrySettings::RegistryKeyPath)) {}
+    bool ValueExists(const QString& name) const { return FOpen && FRegistry.ValueExists(name); }
+    const TRegistry* operator->() const { return &FRegistry; }
+
+private:
+    TRegistry FRegistry{HKEY_CURRENT_USER};
+    bool FOpen;
 };
 
 QByteArray DateTimeToBytes(double value)
@@ -56,7 +69,7 @@ double DateTimeFromBytes(const QByteArray& bytes)
 
 bool TLocalRegistrySettings::IsRegistryParamExists(const QString& name)
 {
-    return TSettingsKey()->ValueExists(name);
+    return TSettingsReader().ValueExists(name);
 }
 
 void TLocalRegistrySettings::SetValueIfDoesntExists(const QString& name, std::int32_t value)
@@ -92,12 +105,8 @@ void TLocalRegistrySettings::RegisterDateTimeParam(const QString& name, double d
 std::int32_t TLocalRegistrySettings::GetNumericParam(const QString& name)
 {
     const TNumericParamRecord& param = FindParam(FNumericParams, name);
-    TSettingsKey key;
-    std::int32_t value = param.DefaultValue;
-    if (key->ValueExists(name))
-        value = key->ReadInteger(name);
-    else
-        key->WriteInteger(name, value);
+    const TSettingsReader key;
+    const std::int32_t value = key.ValueExists(name) ? key->ReadInteger(name) : param.DefaultValue;
     if (value < param.MinValue)
         return param.MinValue;
     return value > param.MaxValue ? param.MaxValue : value;
@@ -111,11 +120,8 @@ void TLocalRegistrySettings::SetNumericParam(const QString& name, std::int32_t v
 QString TLocalRegistrySettings::GetStringParam(const QString& name)
 {
     const TStringParamRecord& param = FindParam(FStringParams, name);
-    TSettingsKey key;
-    if (key->ValueExists(name))
-        return key->ReadString(name);
-    key->WriteString(name, param.DefaultValue);
-    return param.DefaultValue;
+    const TSettingsReader key;
+    return key.ValueExists(name) ? key->ReadString(name) : param.DefaultValue;
 }
 
 void TLocalRegistrySettings::SetStringParam(const QString& name, const QString& value)
@@ -126,11 +132,8 @@ void TLocalRegistrySettings::SetStringParam(const QString& name, const QString& 
 double TLocalRegistrySettings::GetDateTimeParam(const QString& name)
 {
     const TDateTimeParamRecord& param = FindParam(FDateTimeParams, name);
-    TSettingsKey key;
-    if (key->ValueExists(name))
-        return DateTimeFromBytes(key->ReadBinaryData(name));
-    key->WriteBinaryData(name, DateTimeToBytes(param.DefaultValue));
-    return param.DefaultValue;
+    const TSettingsReader key;
+    return key.ValueExists(name) ? DateTimeFromBytes(key->ReadBinaryData(name)) : param.DefaultValue;
 }
 
 void TLocalRegistrySettings::SetDateTimeParam(const QString& name, double value)

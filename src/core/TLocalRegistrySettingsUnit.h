@@ -9,8 +9,9 @@
 // A table of typed, named settings under one registry key of the current user. Nothing is cached:
 // every read and write opens the key, does one operation and closes it, so a value written anywhere
 // is seen at once everywhere (also from other threads, which need no lock).
-// A read of a missing value stores the default first; integer reads are clamped to their range but
-// the stored value is left as it is. Writes neither clamp nor consult the table.
+// A read of a missing value gives the default and stores nothing (the absence of a value keeps its
+// meaning, such as "never updated" or "first start"); integer reads are clamped to their range but the
+// stored value is left as it is. Writes neither clamp nor consult the table.
 
 struct TNumericParamRecord
 {

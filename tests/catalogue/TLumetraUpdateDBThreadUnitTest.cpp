@@ -213,7 +213,9 @@ protected:
         EXPECT_EQ(QDir(TLumetraPathManager::GetUserDataFolderPath()).entryList({"*.new", "*.old"}),
                   QStringList())
             << what;
-        EXPECT_EQ(TLumetraRegistrySettings::LastDBUpdateDateTime(), 0.0) << what;
+        EXPECT_FALSE(TLumetraRegistrySettings::IsRegistryParamExists(
+            TLumetraRegistrySettings::LastDBUpdateDateTimeName))
+            << what << ": a failed update counts as an update";
     }
 
     TScopedUserEnvironment FEnvironment;

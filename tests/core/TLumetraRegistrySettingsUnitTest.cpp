@@ -26,8 +26,9 @@ protected:
     TScopedUserEnvironment FEnvironment;
 };
 
-// Every value reads its default on a fresh hive and is then stored with its registry type.
-TEST_F(TLumetraRegistrySettingsTest, FreshHiveReadsDefaultsAndStoresThemTyped)
+// Every value reads its default on a fresh hive, and reading stores nothing: an absent value keeps its
+// meaning ("never updated", "first start", "place the window").
+TEST_F(TLumetraRegistrySettingsTest, FreshHiveReadsDefaultsWithoutStoringThem)
 {
     const QString music = FEnvironment.MusicDir() + "/Kolvena/";
     const struct
@@ -35,35 +36,37 @@ TEST_F(TLumetraRegistrySettingsTest, FreshHiveReadsDefaultsAndStoresThemTyped)
         QString Name;
         std::function<QVariant()> Read;
         QVariant Default;
-        TRegDataType Type;
     } cases[] = {
-        {"Volume", [] { return QVariant(TSettings::Volume()); }, 130, TRegDataType::rdInteger},
-        {"AutoPlayOnStartUp", [] { return QVariant(TSettings::AutoPlayOnStartUp()); }, true, TRegDataType::rdInteger},
-        {"AutoPlayOnStartUpTabSheet", [] { return QVariant(TSettings::AutoPlayOnStartUpTabSheet()); }, 0,
-         TRegDataType::rdInteger},
-        {"rtAutoPlayOnStartUpData", [] { return QVariant(TSettings::AutoPlayOnStartUpData()); }, QString(""),
-         TRegDataType::rdString},
-        {"FormPositionX", [] { return QVariant(TSettings::FormPositionX()); }, 0, TRegDataType::rdInteger},
-        {"FormPositionY", [] { return QVariant(TSettings::FormPositionY()); }, 0, TRegDataType::rdInteger},
-        {"FormHeight", [] { return QVariant(TSettings::FormHeight()); }, 0, TRegDataType::rdInteger},
-        {"LastDBUpdateDateTime", [] { return QVariant(TSettings::LastDBUpdateDateTime()); }, 0.0,
-         TRegDataType::rdBinary},
-        {"MusicFolder", [] { return QVariant(TSettings::MusicFolder()); }, music, TRegDataType::rdString},
-        {"Reconnect", [] { return QVariant(TSettings::Reconnect()); }, true, TRegDataType::rdInteger},
-        {"MaxReconnectAttemptsNumber", [] { return QVariant(TSettings::MaxReconnectAttemptsNumber()); }, 0,
-         TRegDataType::rdInteger},
-        {"ActiveLCID", [] { return QVariant(TSettings::ActiveLCID()); }, 1049, TRegDataType::rdInteger},
+        {"Volume", [] { return QVariant(TSettings::Volume()); }, 130},
+        {"AutoPlayOnStartUp", [] { return QVariant(TSettings::AutoPlayOnStartUp()); }, true},
+        {"AutoPlayOnStartUpTabSheet", [] { return QVariant(TSettings::AutoPlayOnStartUpTabSheet()); }, 0},
+        {"rtAutoPlayOnStartUpData", [] { return QVariant(TSettings::AutoPlayOnStartUpData()); }, QString("")},
+        {"FormPositionX", [] { return QVariant(TSettings::FormPositionX()); }, 0},
+        {"FormPositionY", [] { return QVariant(TSettings::FormPositionY()); }, 0},
+        {"FormHeight", [] { return QVariant(TSettings::FormHeight()); }, 0},
+        {"LastDBUpdateDateTime", [] { return QVariant(TSettings::LastDBUpdateDateTime()); }, 0.0},
+        {"MusicFolder", [] { return QVariant(TSettings::MusicFolder()); }, music},
+        {"Reconnect", [] { return QVariant(TSettings::Reconnect()); }, true},
+        {"MaxReconnectAttemptsNumber", [] { return QVariant(TSettings::MaxReconnectAttemptsNumber()); }, 0},
+        {"ActiveLCID", [] { return QVariant(TSettings::ActiveLCID()); }, 1049},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
-        EXPECT_FALSE(TSettings::IsRegistryParamExists(c.Name));
         EXPECT_EQ(c.Read().toString(), c.Default.toString());
-        TRegistry registry = OpenSettingsKey();
-        EXPECT_EQ(registry.GetDataType(c.Name), c.Type);
+        EXPECT_FALSE(TSettings::IsRegistryParamExists(c.Name));
     }
-    TRegistry registry = OpenSettingsKey();
-    EXPECT_EQ(registry.ReadInteger("Volume"), 130);
-    EXPECT_EQ(registry.ReadBinaryData("LastDBUpdateDateTime"), QByteArray(8, '\0'));
+    EXPECT_FALSE(TRegistry().KeyExists("SOFTWARE\\Kolvena"));
+
+    // Beside other values, too; a written value is then stored with its registry type.
+    TSettings::SetVolume(100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        if (c.Name == "Volume")
+            continue;
+        EXPECT_EQ(c.Read().toString(), c.Default.toString());
+        EXPECT_FALSE(TSettings::IsRegistryParamExists(c.Name));
+    }
+    EXPECT_EQ(OpenSettingsKey().GetDataType("Volume"), TRegDataType::rdInteger);
 }
 
 TEST_F(TLumetraRegistrySettingsTest, OutOfRangeValuesClampOnReadOnly)
