@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,6 +93,44 @@ TEST(TMessageWindow, PostedMessageForAReceiverDestroyedMeanwhileIsDropped)
     delete window;
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
+}
+
+// At shut-down the user-interface thread destroys receivers while workers still send to them: a sender
+// must never use a receiver that is being freed, and is released (with 0) when its call cannot run.
+TEST(TMessageWindow, ReceiversDestroyedWhileWorkersSendAreNeverUsedAfterwards)
+{
+    std::atomic<HWND> current{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i) {
+        workers.emplace_back([&, i] {
+            while (!stop) {
+                const HWND handle = current.load();
+                if (i == 0)
+                    PostMessage(handle, WM_USER + 2, 0, 0);
+                else
+                    SendMessage(handle, WM_USER + 1, 0, 0);
+                ++sent;
+            }
+        });
+    }
+    std::atomic<int> handled{0};
+    for (int round = 0; round < 300; ++round) {
+        auto window = std::make_unique<TMessageWindow>([&](TMessage& m) {
+            ++handled;
+            m.Result = 1;
+        });
+        current = window->Handle();
+        const int before = sent.load();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sent.load() > before + 2; }));
+        window.reset(); // with senders on their way in
+    }
+    stop = true;
+    // A sender that is waiting for a call is released once its receiver is gone.
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(handled.load(), 0);
 }
 
 } // namespace
