@@ -5,10 +5,9 @@
 #include <memory>
 
 #include <QStringList>
-#include <QTextStream>
 
 #include "app/KolvenaStartup.h"
-#include "update/TTextUpdateOfferDialog.h"
+#include "update/TUnshownUpdateOfferDialog.h"
 #include "update/Updater.h"
 
 namespace {
@@ -26,13 +25,11 @@ QStringList ArgumentsWithoutProgram(int argc, char** argv)
 int main(int argc, char** argv)
 {
     // The automatic update check starts when the program is loaded, before the start-up routine.
-    // Until the windows bring the offer dialog, its texts go to the standard output.
-    static QTextStream updateOut(stdout);
+    // Until the windows bring the offer dialog, an offer is only logged and never marked as seen.
     TUpdateCheckOptions options;
     options.Arguments = ArgumentsWithoutProgram(argc, argv);
-    std::future<TUpdateCheckResult> check =
-        StartUpdateCheck(TUpdateCheckMode::cmAutomatic, std::make_shared<TTextUpdateOfferDialog>(updateOut, false),
-                         std::move(options));
+    std::future<TUpdateCheckResult> check = StartUpdateCheck(
+        TUpdateCheckMode::cmAutomatic, std::make_shared<TUnshownUpdateOfferDialog>(), std::move(options));
 
     const int exitCode = RunKolvena(argc, argv);
 

@@ -89,6 +89,10 @@ const char* ResultName(TUpdateCheckResult result)
         return "ucNotNewer";
     case TUpdateCheckResult::ucNoReply:
         return "ucNoReply";
+    case TUpdateCheckResult::ucBadReply:
+        return "ucBadReply";
+    case TUpdateCheckResult::ucNotShown:
+        return "ucNotShown";
     case TUpdateCheckResult::ucNotDue:
         return "ucNotDue";
     case TUpdateCheckResult::ucInstallerStart:
@@ -174,5 +178,5 @@ int RunCheckUpdateCommand(const QStringList& arguments, QTextStream& out, QTextS
             .get();
     out.flush();
     err << "result " << ResultName(result) << "\n";
-    return result == TUpdateCheckResult::ucNoReply ? 1 : 0;
+    return result == TUpdateCheckResult::ucNoReply || result == TUpdateCheckResult::ucBadReply ? 1 : 0;
 }

@@ -24,6 +24,14 @@ enum class TUpdateMessageKind
     mkError, // the error icon
 };
 
+// How an offer ended.
+enum class TOfferAnswer
+{
+    oaDownload, // the download button
+    oaClose,    // cancel or the close button
+    oaNotShown, // nothing could show the offer: the check marks nothing, so it offers again next time
+};
+
 // What the update check shows the user. Every method is called on the check's own thread, one call at
 // a time; an implementation that shows widgets hands the call to the user-interface thread and waits
 // for the answer. The dialog and message boxes are modal, topmost and belong to the desktop.
@@ -33,10 +41,10 @@ public:
     virtual ~IUpdateOfferDialog() = default;
 
     // The offer of a newer version: versionText is VersionPrefix and the reply's first line,
-    // changesText one "●  change" line (ending with CR LF) per change. Returns true when the user
-    // chose the download button, false for cancel or the close button; skip tells whether the
-    // "skip this version" box was ticked when the dialog closed (it starts unticked).
-    virtual bool ShowOffer(const QString& versionText, const QString& changesText, bool& skip) = 0;
+    // changesText one "●  change" line (ending with CR LF) per change; neither holds control characters
+    // other than tab, CR and LF. skip tells whether the "skip this version" box was ticked when the
+    // dialog closed (it starts unticked).
+    virtual TOfferAnswer ShowOffer(const QString& versionText, const QString& changesText, bool& skip) = 0;
 
     virtual void ShowMessage(const QString& caption, const QString& text, TUpdateMessageKind kind) = 0;
 

@@ -2,7 +2,7 @@
 
 TTextUpdateOfferDialog::TTextUpdateOfferDialog(QTextStream& out, bool skip) : FOut(out), FSkip(skip) {}
 
-bool TTextUpdateOfferDialog::ShowOffer(const QString& versionText, const QString& changesText, bool& skip)
+TOfferAnswer TTextUpdateOfferDialog::ShowOffer(const QString& versionText, const QString& changesText, bool& skip)
 {
     skip = FSkip;
     FOut << UpdaterTexts::DialogHeader << "\n"
@@ -10,7 +10,7 @@ bool TTextUpdateOfferDialog::ShowOffer(const QString& versionText, const QString
          << changesText << (skip ? "[x] " : "[ ] ") << UpdaterTexts::SkipLabel << "\n"
          << "[" << UpdaterTexts::DownloadButton << "] [" << UpdaterTexts::CancelButton << "]\n";
     FOut.flush();
-    return true;
+    return TOfferAnswer::oaDownload;
 }
 
 void TTextUpdateOfferDialog::ShowMessage(const QString& caption, const QString& text, TUpdateMessageKind kind)

@@ -13,7 +13,7 @@ class TTextUpdateOfferDialog : public IUpdateOfferDialog
 public:
     TTextUpdateOfferDialog(QTextStream& out, bool skip);
 
-    bool ShowOffer(const QString& versionText, const QString& changesText, bool& skip) override;
+    TOfferAnswer ShowOffer(const QString& versionText, const QString& changesText, bool& skip) override;
     void ShowMessage(const QString& caption, const QString& text, TUpdateMessageKind kind) override;
     void OpenDownloadPage(const QString& url) override;
 

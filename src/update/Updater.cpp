@@ -1,5 +1,6 @@
 #include "update/Updater.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include <QByteArray>
@@ -17,16 +18,42 @@ constexpr std::int64_t KReplyMaxBytes = 64 * 1024;
 constexpr qsizetype KMarkMaxBytes = 32;
 const QString KLineEnd = QStringLiteral("\r\n");
 
-std::uint16_t ParseVersionPart(QStringView part)
+constexpr std::uint32_t KVersionPartMax = 0xFFFF;
+
+struct TVersionPart
 {
+    std::uint32_t Value = 0;
+    bool HasDigits = false;
+    bool InRange = true;
+};
+
+TVersionPart ParseVersionPart(QStringView part)
+{
+    TVersionPart result;
     qsizetype i = 0;
     const bool negative = !part.isEmpty() && part[0] == QLatin1Char('-');
     if (!part.isEmpty() && (negative || part[0] == QLatin1Char('+')))
         ++i;
-    std::uint32_t value = 0;
-    for (; i < part.size() && part[i] >= QLatin1Char('0') && part[i] <= QLatin1Char('9'); ++i)
-        value = (value * 10 + (part[i].unicode() - u'0')) & 0xFFFFu;
-    return static_cast<std::uint16_t>(negative ? 0x10000u - value : value);
+    for (; i < part.size() && part[i] >= QLatin1Char('0') && part[i] <= QLatin1Char('9'); ++i) {
+        result.HasDigits = true;
+        result.Value = std::min(result.Value * 10 + (part[i].unicode() - u'0'), KVersionPartMax + 1);
+    }
+    result.InRange = result.Value <= KVersionPartMax && !(negative && result.Value != 0);
+    return result;
+}
+
+bool IsShownControl(QChar c)
+{
+    const char16_t code = c.unicode();
+    return (code < 0x20 && code != u'\t' && code != u'\r' && code != u'\n') || (code >= 0x7F && code <= 0x9F);
+}
+
+QString WithoutControls(QString text)
+{
+    for (QChar& c : text)
+        if (IsShownControl(c))
+            c = QChar::ReplacementCharacter;
+    return text;
 }
 
 QString TrimControl(const QString& line)
@@ -51,8 +78,14 @@ QString DownloadPageURL()
     return QStringLiteral("http://") + TLumetraServerHosts::WebHost() + QStringLiteral("/download/");
 }
 
-// The reply's body decoded from UTF-8 (a byte-order mark is kept as a character), or an empty text.
-QString DownloadUpdateReply()
+struct TUpdateReply
+{
+    bool Received = false;
+    bool IsText = false; // valid UTF-8
+    QString Text;        // decoded; a byte-order mark is kept as a character
+};
+
+TUpdateReply DownloadUpdateReply()
 {
     THttpRequest request;
     request.URL =
@@ -64,10 +97,12 @@ QString DownloadUpdateReply()
     request.TotalTimeout = std::chrono::seconds(60);
     QByteArray body;
     const THttpResult result = HttpGet(request, KReplyMaxBytes, body);
-    if (result.Code != S_OK || result.Status != 200)
-        return QString();
+    if (result.Code != S_OK || result.Status != 200 || body.isEmpty())
+        return {};
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(body);
+    TUpdateReply reply{true, false, decoder.decode(body)};
+    reply.IsText = !decoder.hasError();
+    return reply;
 }
 
 bool IsCheckDue(const TUpdateCheckOptions& options)
@@ -98,32 +133,39 @@ void WriteCheckMark(const QString& mark)
     }
 }
 
-// Shows the offer when the reply's version is newer than the program's; returns whether it did.
-bool Offer(const QString& reply, IUpdateOfferDialog& dialog, const TUpdateCheckOptions& options)
+// Reads the reply and shows the offer when its version is newer than the program's. Only an offer
+// that was shown is marked.
+TUpdateCheckResult Offer(const TUpdateReply& reply, IUpdateOfferDialog& dialog, const TUpdateCheckOptions& options)
 {
-    const TUpdateOffer offer = ParseUpdateReply(reply);
-    if (!IsNewerVersion(ParseUpdateVersion(offer.VersionLine), options.ProgramVersion))
-        return false;
+    if (!reply.Received)
+        return TUpdateCheckResult::ucNoReply;
+    const TUpdateOffer offer = ParseUpdateReply(reply.Text);
+    const std::optional<TApplicationVersion> version = ParseUpdateVersion(offer.VersionLine);
+    if (!reply.IsText || !version)
+        return TUpdateCheckResult::ucBadReply;
+    if (!IsNewerVersion(*version, options.ProgramVersion))
+        return TUpdateCheckResult::ucNotNewer;
     bool skip = false;
-    if (dialog.ShowOffer(UpdaterTexts::VersionPrefix + offer.VersionLine, offer.ChangesText, skip))
+    const TOfferAnswer answer =
+        dialog.ShowOffer(UpdaterTexts::VersionPrefix + offer.VersionLine, offer.ChangesText, skip);
+    if (answer == TOfferAnswer::oaNotShown)
+        return TUpdateCheckResult::ucNotShown;
+    if (answer == TOfferAnswer::oaDownload)
         dialog.OpenDownloadPage(DownloadPageURL());
     WriteCheckMark(skip ? options.ProgramVersion.ToString() : UpdateCheckDayStamp(options.UtcToday()));
-    return true;
+    return TUpdateCheckResult::ucOffered;
 }
 
 TUpdateCheckResult RunManualCheck(IUpdateOfferDialog& dialog, const TUpdateCheckOptions& options)
 {
-    const QString reply = DownloadUpdateReply();
-    if (reply.isEmpty()) {
+    const TUpdateCheckResult result = Offer(DownloadUpdateReply(), dialog, options);
+    if (result == TUpdateCheckResult::ucNoReply || result == TUpdateCheckResult::ucBadReply)
         dialog.ShowMessage(UpdaterTexts::CheckFailedCaption, UpdaterTexts::CheckFailedText,
                            TUpdateMessageKind::mkError);
-        return TUpdateCheckResult::ucNoReply;
-    }
-    if (Offer(reply, dialog, options))
-        return TUpdateCheckResult::ucOffered;
-    dialog.ShowMessage(UpdaterTexts::NoNewVersionCaption, UpdaterTexts::NoNewVersionText,
-                       TUpdateMessageKind::mkPlain);
-    return TUpdateCheckResult::ucNotNewer;
+    else if (result == TUpdateCheckResult::ucNotNewer)
+        dialog.ShowMessage(UpdaterTexts::NoNewVersionCaption, UpdaterTexts::NoNewVersionText,
+                           TUpdateMessageKind::mkPlain);
+    return result;
 }
 
 TUpdateCheckResult RunAutomaticCheck(IUpdateOfferDialog& dialog, const TUpdateCheckOptions& options)
@@ -133,23 +175,27 @@ TUpdateCheckResult RunAutomaticCheck(IUpdateOfferDialog& dialog, const TUpdateCh
             return TUpdateCheckResult::ucInstallerStart;
     if (!IsCheckDue(options))
         return TUpdateCheckResult::ucNotDue;
-    QString reply;
-    for (int attempt = 1; attempt <= KAttempts && reply.isEmpty(); ++attempt) {
+    TUpdateReply reply;
+    for (int attempt = 1; attempt <= KAttempts && !reply.Received; ++attempt) {
         options.Sleep(attempt * KAttemptWaitStep);
         reply = DownloadUpdateReply();
     }
-    if (reply.isEmpty())
-        return TUpdateCheckResult::ucNoReply;
-    return Offer(reply, dialog, options) ? TUpdateCheckResult::ucOffered : TUpdateCheckResult::ucNotNewer;
+    return Offer(reply, dialog, options);
 }
 
 } // namespace
 
-TApplicationVersion ParseUpdateVersion(const QString& text)
+std::optional<TApplicationVersion> ParseUpdateVersion(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
-    return TApplicationVersion{ParseVersionPart(parts.value(0)), ParseVersionPart(parts.value(1)),
-                               ParseVersionPart(parts.value(2)), ParseVersionPart(parts.value(3))};
+    std::uint16_t numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const TVersionPart part = ParseVersionPart(parts.value(i));
+        if (!part.InRange || (i == 0 && !part.HasDigits))
+            return std::nullopt;
+        numbers[i] = static_cast<std::uint16_t>(part.Value);
+    }
+    return TApplicationVersion{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
 bool IsNewerVersion(const TApplicationVersion& offered, const TApplicationVersion& program)
@@ -162,7 +208,7 @@ TUpdateOffer ParseUpdateReply(const QString& reply)
 {
     TUpdateOffer offer;
     const qsizetype firstEnd = reply.indexOf(KLineEnd);
-    offer.VersionLine = firstEnd < 0 ? reply : reply.left(firstEnd);
+    offer.VersionLine = WithoutControls(firstEnd < 0 ? reply : reply.left(firstEnd));
     const qsizetype secondEnd = firstEnd < 0 ? -1 : reply.indexOf(KLineEnd, firstEnd + KLineEnd.size());
     if (secondEnd < 0)
         return offer;
@@ -170,7 +216,7 @@ TUpdateOffer ParseUpdateReply(const QString& reply)
         const QString change = TrimControl(line);
         if (change.isEmpty())
             break;
-        offer.ChangesText += QStringLiteral("●  ") + change + KLineEnd;
+        offer.ChangesText += QStringLiteral("●  ") + WithoutControls(change) + KLineEnd;
     }
     return offer;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <QDate>
@@ -36,6 +37,8 @@ enum class TUpdateCheckResult
     ucOffered,        // a newer version was offered
     ucNotNewer,       // a reply came, offering no newer version
     ucNoReply,        // no reply (no connection, a status other than 200, an empty or too large body)
+    ucBadReply,       // a reply that is not an update text: not UTF-8, or its first line is not a version
+    ucNotShown,       // a newer version, but nothing could show the offer; nothing was marked
     ucNotDue,         // automatic: the mark says the check is not due
     ucInstallerStart, // automatic: an argument contains "install"
 };
@@ -57,12 +60,16 @@ struct TUpdateCheckOptions
 };
 
 // A version text: each of up to four "."-separated parts is read as an optional "+" or "-" and the
-// digits up to the first other character (none gives 0), kept in 16 bits; missing parts are 0.
-TApplicationVersion ParseUpdateVersion(const QString& text);
+// digits up to the first other character (none gives 0); missing parts are 0. Not a version (nothing)
+// when the first part has no digit or a part is outside 0..65535: such a text is not wrapped into
+// 16 bits, where "65536" would read as 0 and "-1" as 65535.
+std::optional<TApplicationVersion> ParseUpdateVersion(const QString& text);
 
 // Compares major, minor, release and build in this order.
 bool IsNewerVersion(const TApplicationVersion& offered, const TApplicationVersion& program);
 
+// The reply's texts, with every control character other than tab, CR and LF replaced by U+FFFD so
+// that nothing of the reply can drive a terminal.
 struct TUpdateOffer
 {
     QString VersionLine; // the reply up to its first CR LF (the whole reply when it has none)

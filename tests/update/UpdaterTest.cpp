@@ -4,6 +4,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -32,13 +34,13 @@ const QByteArray KNewerReply =
 class TRecordingDialog : public IUpdateOfferDialog
 {
 public:
-    bool ShowOffer(const QString& versionText, const QString& changesText, bool& skip) override
+    TOfferAnswer ShowOffer(const QString& versionText, const QString& changesText, bool& skip) override
     {
         const std::lock_guard lock(FLock);
         Offers.push_back({versionText, changesText});
         Threads.push_back(std::this_thread::get_id());
         skip = Skip;
-        return Accept;
+        return Answer;
     }
     void ShowMessage(const QString& caption, const QString& text, TUpdateMessageKind kind) override
     {
@@ -63,7 +65,7 @@ public:
         TUpdateMessageKind Kind;
     };
     bool Skip = false;
-    bool Accept = true;
+    TOfferAnswer Answer = TOfferAnswer::oaDownload;
     std::vector<TOffer> Offers;
     std::vector<std::thread::id> Threads;
     std::vector<TMessage> Messages;
@@ -134,24 +136,32 @@ TEST(UpdaterVersion, ParsesEachPartUpToItsFirstNonDigit)
     struct TCase
     {
         const char* Text;
-        TApplicationVersion Expected;
+        std::optional<TApplicationVersion> Expected;
     };
     const TCase cases[] = {
-        {"1.2.3.4", {1, 2, 3, 4}},
-        {"3.1", {3, 1, 0, 0}},
-        {"", {0, 0, 0, 0}},
-        {"+7.-1.x5.12abc", {7, 65535, 0, 12}},
-        {"70000.1.1.1", {4464, 1, 1, 1}},
-        {"1.2.3.4.5", {1, 2, 3, 4}},
-        {"2.0.0.0\n\nFixed a crash.\nNew skin", {2, 0, 0, 0}},
-        {" 1.2.3.4", {0, 2, 3, 4}},
+        {"1.2.3.4", TApplicationVersion{1, 2, 3, 4}},
+        {"3.1", TApplicationVersion{3, 1, 0, 0}},
+        {"+7.-0.x5.12abc", TApplicationVersion{7, 0, 0, 12}},
+        {"65535.65535.65535.65535", TApplicationVersion{65535, 65535, 65535, 65535}},
+        {"1.2.3.4.5", TApplicationVersion{1, 2, 3, 4}},
+        {"2.0.0.0\n\nFixed a crash.\nNew skin", TApplicationVersion{2, 0, 0, 0}},
+        // Not versions: nothing to read, or parts that 16 bits cannot hold (they must not wrap).
+        {"", std::nullopt},
+        {" 1.2.3.4", std::nullopt},
+        {"65536.0.0.0", std::nullopt},
+        {"70000.1.1.1", std::nullopt},
+        {"1.99999999999999999999.0.0", std::nullopt},
+        {"-1.-1.-1.-1", std::nullopt},
+        {"3.-1", std::nullopt},
     };
     for (const TCase& c : cases) {
-        const TApplicationVersion version = ParseUpdateVersion(QString::fromUtf8(c.Text));
-        EXPECT_EQ(version.ToString().toStdString(), c.Expected.ToString().toStdString()) << c.Text;
+        const std::optional<TApplicationVersion> version = ParseUpdateVersion(QString::fromUtf8(c.Text));
+        ASSERT_EQ(version.has_value(), c.Expected.has_value()) << c.Text;
+        if (version) {
+            EXPECT_EQ(version->ToString().toStdString(), c.Expected->ToString().toStdString()) << c.Text;
+        }
     }
-    const QString behindByteOrderMark = QChar(0xFEFF) + QStringLiteral("9.0.0.0");
-    EXPECT_EQ(ParseUpdateVersion(behindByteOrderMark).ToString(), "0.0.0.0");
+    EXPECT_FALSE(ParseUpdateVersion(QChar(0xFEFF) + QStringLiteral("9.0.0.0")));
 }
 
 TEST(UpdaterVersion, ComparesPartsInOrder)
@@ -180,6 +190,9 @@ TEST(UpdaterReply, SplitsVersionLineAndChanges)
         {"2.6.0.0\r\nonly two lines", "2.6.0.0", ""},
         {"2.6.0.0", "2.6.0.0", ""},
         {"2.6.0.0\r\n\r\n\r\nchange after an empty line", "2.6.0.0", ""},
+        // Nothing of the reply may drive a terminal.
+        {"2.6.0.0\x1b]0;x\x07\r\nignored\r\nA\x1b[2J\tB\xc2\x9b" "C\r\n", "2.6.0.0\xef\xbf\xbd]0;x\xef\xbf\xbd",
+         "●  A\xef\xbf\xbd[2J\tB\xef\xbf\xbd" "C\r\n"},
     };
     for (const TCase& c : cases) {
         const TUpdateOffer offer = ParseUpdateReply(QString::fromUtf8(c.Reply));
@@ -206,27 +219,45 @@ TEST_F(UpdaterTest, OfferClosedDecidesPageAndMark)
 {
     struct TCase
     {
-        bool Accept;
+        const char* Name;
+        TOfferAnswer Answer;
         bool Skip;
+        TUpdateCheckResult Result;
         bool PageOpened;
         QString Mark;
     };
     const TCase cases[] = {
-        {true, false, true, KTodayStamp},
-        {false, false, false, KTodayStamp},
-        {true, true, true, "2.5.3.100"},
-        {false, true, false, "2.5.3.100"},
+        {"Download", TOfferAnswer::oaDownload, false, TUpdateCheckResult::ucOffered, true, KTodayStamp},
+        {"Close", TOfferAnswer::oaClose, false, TUpdateCheckResult::ucOffered, false, KTodayStamp},
+        {"DownloadAndSkip", TOfferAnswer::oaDownload, true, TUpdateCheckResult::ucOffered, true, "2.5.3.100"},
+        {"CloseAndSkip", TOfferAnswer::oaClose, true, TUpdateCheckResult::ucOffered, false, "2.5.3.100"},
+        // An offer that nothing showed is not taken for seen.
+        {"NotShown", TOfferAnswer::oaNotShown, false, TUpdateCheckResult::ucNotShown, false, "<none>"},
     };
     ServeReply(KNewerReply);
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRegistry().DeleteKey(KUpdateCheckMarkKey);
         TRecordingDialog dialog;
-        dialog.Accept = c.Accept;
+        dialog.Answer = c.Answer;
         dialog.Skip = c.Skip;
-        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmManual, dialog, FOptions),
-                  TUpdateCheckResult::ucOffered);
-        EXPECT_EQ(dialog.OpenedPages.size(), c.PageOpened ? 1u : 0u) << c.Accept << c.Skip;
-        EXPECT_EQ(Mark(), c.Mark) << c.Accept << c.Skip;
+        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmManual, dialog, FOptions), c.Result);
+        EXPECT_EQ(dialog.Offers.size(), 1u);
+        EXPECT_TRUE(dialog.Messages.empty());
+        EXPECT_EQ(dialog.OpenedPages.size(), c.PageOpened ? 1u : 0u);
+        EXPECT_EQ(Mark(), c.Mark);
     }
+}
+
+// Until the program has its offer window, the automatic check offers again at every start.
+TEST_F(UpdaterTest, AnAutomaticOfferThatWasNotShownStaysDue)
+{
+    ServeReply(KNewerReply);
+    FDialog.Answer = TOfferAnswer::oaNotShown;
+    EXPECT_EQ(Check(TUpdateCheckMode::cmAutomatic), TUpdateCheckResult::ucNotShown);
+    EXPECT_EQ(Check(TUpdateCheckMode::cmAutomatic), TUpdateCheckResult::ucNotShown);
+    EXPECT_EQ(FDialog.Offers.size(), 2u);
+    EXPECT_EQ(Mark(), "<none>");
 }
 
 TEST_F(UpdaterTest, ManualCheckWithoutNewerVersionSaysSo)
@@ -234,9 +265,7 @@ TEST_F(UpdaterTest, ManualCheckWithoutNewerVersionSaysSo)
     const QByteArray replies[] = {
         "2.5.3.100\r\n\r\nSame version\r\n",
         "2.5.2.999\r\n\r\nOlder\r\n",
-        "\xEF\xBB\xBF"
-        "9.0.0.0\r\n\r\nBehind a byte-order mark\r\n",
-        "not a version\r\n",
+        "0.0.0.0\r\n",
     };
     for (const QByteArray& reply : replies) {
         ServeReply(reply);
@@ -287,6 +316,38 @@ TEST_F(UpdaterTest, ManualCheckWithoutReplyReportsTheFailure)
             dialog.Messages[0].Text,
             QString::fromUtf8("Не удалось проверить обновление программы\r\nПроверьте подключение к сети"));
         EXPECT_EQ(dialog.Messages[0].Kind, TUpdateMessageKind::mkError);
+    }
+    EXPECT_EQ(Mark(), "<none>");
+}
+
+// A reply that is not an update text is a failed check, never "no new version", and never an offer.
+TEST_F(UpdaterTest, ManualCheckOfAReplyThatIsNotAVersionReportsTheFailure)
+{
+    QByteArray randomBytes(512, '\0');
+    std::uint32_t seed = 12345;
+    for (char& byte : randomBytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"RandomBytes", randomBytes},
+        {"RandomBytesAfterAVersion", "9.0.0.0\r\n\r\n" + randomBytes},
+        {"NotAVersion", "not a version\r\n"},
+        {"HtmlPage", "<html><body>Moved</body></html>\r\n"},
+        {"BehindAByteOrderMark", "\xEF\xBB\xBF" "9.0.0.0\r\n\r\nBehind a byte-order mark\r\n"},
+        {"PartBeyond16Bits", "65536.0.0.0\r\n\r\nWould read as 0.0.0.0\r\n"},
+        {"NegativeParts", "-1.-1.-1.-1\r\n\r\nWould read as 65535.65535.65535.65535\r\n"},
+    };
+    for (const auto& [name, reply] : cases) {
+        SCOPED_TRACE(name);
+        ServeReply(reply);
+        TRecordingDialog dialog;
+        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmManual, dialog, FOptions), TUpdateCheckResult::ucBadReply);
+        EXPECT_TRUE(dialog.Offers.empty());
+        ASSERT_EQ(dialog.Messages.size(), 1u);
+        EXPECT_EQ(dialog.Messages[0].Kind, TUpdateMessageKind::mkError);
+        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmAutomatic, dialog, FOptions), TUpdateCheckResult::ucBadReply);
+        EXPECT_EQ(dialog.Messages.size(), 1u) << "the automatic check stays silent";
     }
     EXPECT_EQ(Mark(), "<none>");
 }
