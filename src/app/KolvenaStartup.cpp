@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
 
@@ -15,6 +16,7 @@
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
+#include "localization/LumetraStartLanguage.h"
 #include "platform/crash/TCrashReporter.h"
 #include "platform/instance/TInstanceChannel.h"
 #include "platform/instance/TNamedMutex.h"
@@ -77,6 +79,28 @@ bool CheckIntegrity()
     return false;
 }
 
+// The stored choice; on a first start, the language of the person's locale.
+std::uint32_t StartLanguageLCID()
+{
+    if (TLumetraRegistrySettings::IsRegistryParamExists(TLumetraRegistrySettings::ActiveLCIDName))
+        return static_cast<std::uint32_t>(TLumetraRegistrySettings::ActiveLCID());
+    return FirstStartLCID(*LocalizationManager, QLocale::system());
+}
+
+// Language files that were not used are named once per start, in the chosen language (the manager has
+// logged them already).
+void ReportRejectedLanguages()
+{
+    QStringList lines;
+    for (const TRejectedLocalization& rejected : LocalizationManager->RejectedLocalizations())
+        lines.append(rejected.Source + ": " + rejected.Reason);
+    if (lines.isEmpty())
+        return;
+    QMessageBox::warning(nullptr, QStringLiteral("Kolvena"),
+                         LocalizationManager->GetText(QStringLiteral("LanguageFileRejected_ErrorMessage")) +
+                             "\n\n" + lines.join('\n'));
+}
+
 int RunWindows(const TNamedMutex& mutex)
 {
     SetBroadcastToFormsHook([](TMessage& message) { BroadcastToForms(message); });
@@ -103,7 +127,13 @@ int RunOrdinaryStart()
     // A catalogue update killed while it replaced the files is finished or undone before they are read.
     RecoverInterruptedCatalogueUpdate();
     LocalizationManager = std::make_unique<TLumetraLocalizationManager>();
-    LocalizationManager->SetActiveLCID(static_cast<std::uint32_t>(TLumetraRegistrySettings::ActiveLCID()));
+    const std::uint32_t language = StartLanguageLCID();
+    LocalizationManager->SetActiveLCID(language);
+    qCInfo(lcStartup).noquote() << QStringLiteral("interface language %1%2")
+                                       .arg(language)
+                                       .arg(LocalizationManager->ActiveLocalizationIndex() < 0 ? " (built-in texts)"
+                                                                                               : "");
+    ReportRejectedLanguages();
     const int exitCode = CheckIntegrity() ? RunWindows(mutex) : 1;
     LocalizationManager.reset();
     return exitCode;

@@ -117,6 +117,7 @@ constexpr TLumetraDefaultString DefaultStrings[] = {
     {u"Saved_Text", u"Сохранено"},
     {u"IntegrityCheckingFailed_ErrorMessage",
      u"Файлы программы повреждены, пожалуйста, переустановите программу"},
+    {u"LanguageFileRejected_ErrorMessage", u"Файлы языков, которые повреждены или неполны и не используются:"},
     {u"ELMCorruptedStationsDBFile_ErrorMessage", u"Файл базы станций повреждён"},
     {u"ELMCorruptedUserStationsDBFile_ErrorMessage", u"Файл пользовательских станций повреждён"},
     {u"ELMCorruptedFavouritesDBFile_ErrorMessage", u"Файз избранных станций повреждён"},

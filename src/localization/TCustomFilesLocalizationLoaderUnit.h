@@ -10,6 +10,7 @@ class TCustomFilesLocalizationLoader : public TCustomLocalizationLoader
 {
 public:
     int Count() const override;
+    QString SourceName(int index) const override { return FLocFiles.value(index); }
     // The candidate files, in the order they were collected.
     const QStringList& LocFiles() const { return FLocFiles; }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QString>
+
 #include "localization/TCustomFileParserUnit.h"
 
 class QIODevice;
@@ -13,6 +15,8 @@ public:
     virtual ~ILocalizationLoader() = default;
 
     virtual int Count() const = 0;
+    // The source at index as a person would name it (a file's path), for reports.
+    virtual QString SourceName(int index) const = 0;
     // A new language read from the source at index. Throws when the source cannot be opened or is
     // not a valid language.
     virtual std::unique_ptr<TLocalization> GetLocalization(int index) = 0;

@@ -3,15 +3,31 @@
 #include <algorithm>
 #include <exception>
 
+#include <QLoggingCategory>
+#include <QStringList>
+
 #include "localization/TCustomLocalizationLoaderUnit.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLocalization, "kolvena.localization")
 
 void AddUnique(TLocalizationDictionary& dict, const QString& key, const QString& value)
 {
     if (dict.contains(key))
         throw ELocalizationError(QStringLiteral("Duplicate key \"%1\"").arg(key));
     dict.insert(key, value);
+}
+
+// The built-in keys the language lacks, sorted.
+QStringList MissingKeys(const TLocalization& localization, const TLocalizationDictionary& defaults)
+{
+    QStringList missing;
+    for (auto it = defaults.keyBegin(); it != defaults.keyEnd(); ++it)
+        if (!localization.ContainsKey(*it))
+            missing.append(*it);
+    missing.sort();
+    return missing;
 }
 
 QString FindText(const TLocalizationDictionary& dict, const QString& key)
@@ -56,13 +72,24 @@ void TCustomLocalizationManager::LoadLocalizations(ILocalizationLoader& loader)
         std::unique_ptr<TLocalization> localization;
         try {
             localization = loader.GetLocalization(index);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            Reject(loader.SourceName(index), QString::fromStdString(error.what()));
             continue;
         }
-        const auto defines = [&localization](const QString& key) { return localization->ContainsKey(key); };
-        if (std::all_of(FDefaultValues.keyBegin(), FDefaultValues.keyEnd(), defines))
+        const QStringList missing = MissingKeys(*localization, FDefaultValues);
+        if (missing.isEmpty())
             FLocalizations.push_back(std::move(localization));
+        else
+            Reject(loader.SourceName(index), QStringLiteral("%1 built-in texts are missing, the first of them \"%2\"")
+                                                 .arg(missing.size())
+                                                 .arg(missing.first()));
     }
+}
+
+void TCustomLocalizationManager::Reject(const QString& source, const QString& reason)
+{
+    qCWarning(lcLocalization).noquote() << "Language file not used:" << source << "-" << reason;
+    FRejected.push_back({source, reason});
 }
 
 int TCustomLocalizationManager::Count() const

@@ -53,6 +53,13 @@ private:
     TLocalizationDictionary FDict;
 };
 
+// A language source that loading did not accept, and why.
+struct TRejectedLocalization
+{
+    QString Source; // as the loader names it
+    QString Reason;
+};
+
 // Holds the built-in texts and the accepted languages, and knows which one is active. Used from the
 // user-interface thread only; after loading, its dictionaries are only read.
 class TCustomLocalizationManager
@@ -63,8 +70,11 @@ public:
     TCustomLocalizationManager& operator=(const TCustomLocalizationManager&) = delete;
 
     // Asks the loader for each of its languages and keeps, in the loader's order, those that define
-    // every built-in key. A language that cannot be read or built is skipped silently.
+    // every built-in key. A language that cannot be read or built, or that lacks a built-in key, is
+    // skipped; it is logged (category "kolvena.localization") and listed in RejectedLocalizations.
     void LoadLocalizations(ILocalizationLoader& loader);
+    // The sources LoadLocalizations skipped, in the loader's order, for the start-up to report.
+    const std::vector<TRejectedLocalization>& RejectedLocalizations() const { return FRejected; }
 
     int Count() const;
     const TLocalization& Localizations(int index) const;
@@ -100,8 +110,10 @@ protected:
 
 private:
     const TLocalization& ActiveLocalization() const;
+    void Reject(const QString& source, const QString& reason);
 
     int FActiveLocalizationIndex = -2;
     std::vector<std::unique_ptr<TLocalization>> FLocalizations;
+    std::vector<TRejectedLocalization> FRejected;
     TLocalizationDictionary FDefaultValues;
 };

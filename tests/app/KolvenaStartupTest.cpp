@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include "core/TLumetraPathManagerUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
 #include "support/TScopedUserEnvironment.h"
 #include "support/TTestFiles.h"
 
@@ -179,6 +181,39 @@ TEST(KolvenaStartup, InstallNeverOverwritesTheUsersFiles)
         EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetHistoryDBFilePath()), "empty history");
         EXPECT_FALSE(QFileInfo::exists(TLumetraPathManager::GetEmptyFavouritesDBFilePath()));
         EXPECT_FALSE(QFileInfo::exists(TLumetraPathManager::GetEmptyHistoryDBFilePath()));
+    }
+}
+
+// A first start speaks the language of the person's locale (English where no file of it exists); a
+// stored choice wins over the locale.
+TEST(KolvenaStartup, FirstStartTakesTheLanguageOfTheLocale)
+{
+    struct TCase
+    {
+        const char* Locale;
+        std::optional<std::int32_t> Stored;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"fr_FR.UTF-8", std::nullopt, "interface language 1033\n"},
+        {"ru_RU.UTF-8", std::nullopt, "interface language 1049 (built-in texts)"},
+        {"fr_FR.UTF-8", 1049, "interface language 1049 (built-in texts)"},
+        {"ru_RU.UTF-8", 1033, "interface language 1033\n"},
+    };
+    const QByteArray savedLocale = qgetenv("LC_ALL");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        TScopedUserEnvironment environment;
+        CreateRequiredDataFiles();
+        if (c.Stored)
+            TLumetraRegistrySettings::SetActiveLCID(*c.Stored);
+        qputenv("LC_ALL", c.Locale);
+        TKolvenaProcess start({});
+        qputenv("LC_ALL", savedLocale);
+        EXPECT_TRUE(start.WaitForLog(c.Expected)) << start.Log().toStdString();
+        EXPECT_EQ(TLumetraRegistrySettings::IsRegistryParamExists(TLumetraRegistrySettings::ActiveLCIDName),
+                  c.Stored.has_value())
+            << "the start stores no choice of its own";
     }
 }
 

@@ -124,6 +124,7 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"Radio_ReconnectIn_Text",
     u"Saved_Text",
     u"IntegrityCheckingFailed_ErrorMessage",
+    u"LanguageFileRejected_ErrorMessage",
     u"ELMCorruptedStationsDBFile_ErrorMessage",
     u"ELMCorruptedUserStationsDBFile_ErrorMessage",
     u"ELMCorruptedFavouritesDBFile_ErrorMessage",
@@ -344,9 +345,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 131u);
+    EXPECT_EQ(ProgramKeys.size(), 132u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 310u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 311u);
     EXPECT_EQ(actual, expected);
 }
 

@@ -283,9 +283,29 @@ TEST(TLumetraLocalizationManager, AcceptsOnlyValidFilesThatDefineEveryBuiltInKey
     for (const auto& file : files)
         ASSERT_TRUE(WriteTestFile(folder.filePath(file.FileName), file.Content));
 
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                logged.append(text);
+        });
     const TLumetraLocalizationManager manager(folder.path());
+    qInstallMessageHandler(previous);
 
     EXPECT_EQ(AcceptedNames(manager), QStringList({"A", "G", "H"}));
+    // The others are reported with their reasons, and logged.
+    const std::vector<TRejectedLocalization>& rejected = manager.RejectedLocalizations();
+    QStringList sources;
+    for (const TRejectedLocalization& item : rejected) {
+        sources.append(QFileInfo(item.Source).fileName());
+        EXPECT_FALSE(item.Reason.isEmpty()) << item.Source.toStdString();
+    }
+    ASSERT_EQ(sources, QStringList({"b.lmlang", "c.lmlang", "d.lmlang", "e.lmlang", "f.lmlang"}));
+    EXPECT_TRUE(rejected[0].Reason.contains("built-in texts are missing")) << rejected[0].Reason.toStdString();
+    EXPECT_TRUE(rejected[2].Reason.contains("Duplicate key")) << rejected[2].Reason.toStdString();
+    ASSERT_EQ(logged.size(), 5);
+    EXPECT_TRUE(logged[0].contains(folder.filePath("b.lmlang"))) << logged[0].toStdString();
 }
 
 TEST(TLumetraLocalizationManager, BuiltInTableHoldsTheRussianTexts)
@@ -295,7 +315,7 @@ TEST(TLumetraLocalizationManager, BuiltInTableHoldsTheRussianTexts)
     manager.SetActiveLCID(1049);
 
     EXPECT_EQ(manager.Count(), 0);
-    EXPECT_EQ(manager.DefaultValues().size(), 310);
+    EXPECT_EQ(manager.DefaultValues().size(), 311);
     EXPECT_EQ(manager.GetText("AllCountries_Text"), QStringLiteral("Все страны"));
     EXPECT_EQ(manager.GetText("SettingsForm_Caption"), QStringLiteral("Настройки Lumetra"));
     for (const char* other : {"allcountries_text", "AllCountries_Text ", "", "Unknown_Key"})

@@ -32,6 +32,7 @@ public:
         : TCustomLocalizationLoader(FileParserClassOf<TFirstLineParser>()), FSources(std::move(sources))
     {}
     int Count() const override { return static_cast<int>(FSources.size()); }
+    QString SourceName(int index) const override { return QStringLiteral("source %1").arg(index); }
 
 protected:
     std::unique_ptr<QIODevice> GetLocalizationStream(int index) override

@@ -33,6 +33,7 @@ class TFakeLoader : public ILocalizationLoader
 public:
     explicit TFakeLoader(std::vector<TSource> sources) : FSources(std::move(sources)) {}
     int Count() const override { return static_cast<int>(FSources.size()); }
+    QString SourceName(int index) const override { return QStringLiteral("source %1").arg(index); }
     std::unique_ptr<TLocalization> GetLocalization(int index) override
     {
         return FSources.at(static_cast<std::size_t>(index))();
@@ -113,6 +114,13 @@ TEST_F(TManagerTest, KeepsOnlyCompleteLanguagesInLoaderOrder)
     EXPECT_EQ(AcceptedNames(), QStringList({"English", "WithExtraKey", "Russian"}));
     EXPECT_EQ(Manager.Notifications, 0);
     EXPECT_EQ(Manager.ActiveLocalizationIndex(), -2);
+    // The skipped ones are not dropped without a word.
+    QStringList rejected;
+    for (const TRejectedLocalization& item : Manager.RejectedLocalizations())
+        rejected.append(item.Source + ": " + item.Reason);
+    EXPECT_EQ(rejected, QStringList({"source 1: 1 built-in texts are missing, the first of them \"Close\"",
+                                     "source 2: No data header found in file",
+                                     "source 4: 1 built-in texts are missing, the first of them \"Title\""}));
 }
 
 TEST_F(TManagerTest, FirstChoiceNotifiesEvenWhenItIsTheBuiltInTable)
