@@ -5,7 +5,7 @@ execute_process(
   OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "The player's FFmpeg could not be built (scripts/build_ffmpeg.sh)")
+  message(FATAL_ERROR "The player's FFmpeg could not be built (scripts/build_ffmpeg.sh, from the source that scripts/deps.sh fetches)")
 endif()
 set(ENV{PKG_CONFIG_PATH} "${KOLVENA_FFMPEG_PREFIX}/lib/pkgconfig")
 pkg_check_modules(KOLVENA_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
