@@ -131,8 +131,9 @@ int RunOrdinaryStart()
     LocalizationManager->SetActiveLCID(language);
     qCInfo(lcStartup).noquote() << QStringLiteral("interface language %1%2")
                                        .arg(language)
-                                       .arg(LocalizationManager->ActiveLocalizationIndex() < 0 ? " (built-in texts)"
-                                                                                               : "");
+                                       .arg(LocalizationManager->ActiveLocalizationIndex() < 0
+                                                ? " (built-in texts)"
+                                                : "");
     ReportRejectedLanguages();
     const int exitCode = CheckIntegrity() ? RunWindows(mutex) : 1;
     LocalizationManager.reset();

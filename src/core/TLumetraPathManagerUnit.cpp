@@ -1,6 +1,5 @@
 #include "core/TLumetraPathManagerUnit.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 

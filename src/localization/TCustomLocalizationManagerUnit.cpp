@@ -1,6 +1,5 @@
 #include "localization/TCustomLocalizationManagerUnit.h"
 
-#include <algorithm>
 #include <exception>
 
 #include <QLoggingCategory>
@@ -80,9 +79,10 @@ void TCustomLocalizationManager::LoadLocalizations(ILocalizationLoader& loader)
         if (missing.isEmpty())
             FLocalizations.push_back(std::move(localization));
         else
-            Reject(loader.SourceName(index), QStringLiteral("%1 built-in texts are missing, the first of them \"%2\"")
-                                                 .arg(missing.size())
-                                                 .arg(missing.first()));
+            Reject(loader.SourceName(index),
+                   QStringLiteral("%1 built-in texts are missing, the first of them \"%2\"")
+                       .arg(missing.size())
+                       .arg(missing.first()));
     }
 }
 

@@ -2,7 +2,8 @@
 
 TTextUpdateOfferDialog::TTextUpdateOfferDialog(QTextStream& out, bool skip) : FOut(out), FSkip(skip) {}
 
-TOfferAnswer TTextUpdateOfferDialog::ShowOffer(const QString& versionText, const QString& changesText, bool& skip)
+TOfferAnswer TTextUpdateOfferDialog::ShowOffer(const QString& versionText, const QString& changesText,
+                                               bool& skip)
 {
     skip = FSkip;
     FOut << UpdaterTexts::DialogHeader << "\n"

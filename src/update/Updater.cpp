@@ -135,7 +135,8 @@ void WriteCheckMark(const QString& mark)
 
 // Reads the reply and shows the offer when its version is newer than the program's. Only an offer
 // that was shown is marked.
-TUpdateCheckResult Offer(const TUpdateReply& reply, IUpdateOfferDialog& dialog, const TUpdateCheckOptions& options)
+TUpdateCheckResult Offer(const TUpdateReply& reply, IUpdateOfferDialog& dialog,
+                         const TUpdateCheckOptions& options)
 {
     if (!reply.Received)
         return TUpdateCheckResult::ucNoReply;

@@ -19,8 +19,9 @@ namespace {
 unsigned FolderMode(const QString& path)
 {
     struct stat info{};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) ? info.st_mode & 07777
-                                                                                          : 0;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+               ? info.st_mode & 07777
+               : 0;
 }
 
 TEST(TLumetraPathManager, FoldersFollowTheUserEnvironment)
@@ -111,8 +112,8 @@ TEST(TLumetraPathManager, TempFolderIsThisUsersAlone)
              return QDir().mkpath(elsewhere) && QFile::link(elsewhere, path);
          },
          false},
-        {"DanglingLink", [](const QString& path, const QString& elsewhere) { return QFile::link(elsewhere, path); },
-         false},
+        {"DanglingLink",
+         [](const QString& path, const QString& elsewhere) { return QFile::link(elsewhere, path); }, false},
         {"File", [](const QString& path, const QString&) { return WriteTestFile(path, "x"); }, false},
         {"AnotherUsersFolder",
          [](const QString& path, const QString&) {

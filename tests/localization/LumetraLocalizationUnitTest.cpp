@@ -285,8 +285,8 @@ TEST(TLumetraLocalizationManager, AcceptsOnlyValidFilesThatDefineEveryBuiltInKey
 
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type == QtWarningMsg)
                 logged.append(text);
         });
@@ -302,7 +302,8 @@ TEST(TLumetraLocalizationManager, AcceptsOnlyValidFilesThatDefineEveryBuiltInKey
         EXPECT_FALSE(item.Reason.isEmpty()) << item.Source.toStdString();
     }
     ASSERT_EQ(sources, QStringList({"b.lmlang", "c.lmlang", "d.lmlang", "e.lmlang", "f.lmlang"}));
-    EXPECT_TRUE(rejected[0].Reason.contains("built-in texts are missing")) << rejected[0].Reason.toStdString();
+    EXPECT_TRUE(rejected[0].Reason.contains("built-in texts are missing"))
+        << rejected[0].Reason.toStdString();
     EXPECT_TRUE(rejected[2].Reason.contains("Duplicate key")) << rejected[2].Reason.toStdString();
     ASSERT_EQ(logged.size(), 5);
     EXPECT_TRUE(logged[0].contains(folder.filePath("b.lmlang"))) << logged[0].toStdString();

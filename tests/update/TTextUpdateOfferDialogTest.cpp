@@ -9,8 +9,8 @@ TEST(TTextUpdateOfferDialog, PrintsTheOfferAndAnswersWithTheDownloadButton)
         QTextStream out(&text);
         TTextUpdateOfferDialog dialog(out, skipFlag);
         bool skip = !skipFlag;
-        EXPECT_EQ(dialog.ShowOffer(QString::fromUtf8("Версия  2.6.0.0"), QString::fromUtf8("●  A\r\n●  B\r\n"),
-                                   skip),
+        EXPECT_EQ(dialog.ShowOffer(QString::fromUtf8("Версия  2.6.0.0"),
+                                   QString::fromUtf8("●  A\r\n●  B\r\n"), skip),
                   TOfferAnswer::oaDownload);
         EXPECT_EQ(skip, skipFlag);
         dialog.OpenDownloadPage("http://web.example/download/");

@@ -191,8 +191,11 @@ TEST(UpdaterReply, SplitsVersionLineAndChanges)
         {"2.6.0.0", "2.6.0.0", ""},
         {"2.6.0.0\r\n\r\n\r\nchange after an empty line", "2.6.0.0", ""},
         // Nothing of the reply may drive a terminal.
-        {"2.6.0.0\x1b]0;x\x07\r\nignored\r\nA\x1b[2J\tB\xc2\x9b" "C\r\n", "2.6.0.0\xef\xbf\xbd]0;x\xef\xbf\xbd",
-         "●  A\xef\xbf\xbd[2J\tB\xef\xbf\xbd" "C\r\n"},
+        {"2.6.0.0\x1b]0;x\x07\r\nignored\r\nA\x1b[2J\tB\xc2\x9b"
+         "C\r\n",
+         "2.6.0.0\xef\xbf\xbd]0;x\xef\xbf\xbd",
+         "●  A\xef\xbf\xbd[2J\tB\xef\xbf\xbd"
+         "C\r\n"},
     };
     for (const TCase& c : cases) {
         const TUpdateOffer offer = ParseUpdateReply(QString::fromUtf8(c.Reply));
@@ -334,7 +337,8 @@ TEST_F(UpdaterTest, ManualCheckOfAReplyThatIsNotAVersionReportsTheFailure)
         {"RandomBytesAfterAVersion", "9.0.0.0\r\n\r\n" + randomBytes},
         {"NotAVersion", "not a version\r\n"},
         {"HtmlPage", "<html><body>Moved</body></html>\r\n"},
-        {"BehindAByteOrderMark", "\xEF\xBB\xBF" "9.0.0.0\r\n\r\nBehind a byte-order mark\r\n"},
+        {"BehindAByteOrderMark", "\xEF\xBB\xBF"
+                                 "9.0.0.0\r\n\r\nBehind a byte-order mark\r\n"},
         {"PartBeyond16Bits", "65536.0.0.0\r\n\r\nWould read as 0.0.0.0\r\n"},
         {"NegativeParts", "-1.-1.-1.-1\r\n\r\nWould read as 65535.65535.65535.65535\r\n"},
     };
@@ -342,11 +346,13 @@ TEST_F(UpdaterTest, ManualCheckOfAReplyThatIsNotAVersionReportsTheFailure)
         SCOPED_TRACE(name);
         ServeReply(reply);
         TRecordingDialog dialog;
-        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmManual, dialog, FOptions), TUpdateCheckResult::ucBadReply);
+        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmManual, dialog, FOptions),
+                  TUpdateCheckResult::ucBadReply);
         EXPECT_TRUE(dialog.Offers.empty());
         ASSERT_EQ(dialog.Messages.size(), 1u);
         EXPECT_EQ(dialog.Messages[0].Kind, TUpdateMessageKind::mkError);
-        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmAutomatic, dialog, FOptions), TUpdateCheckResult::ucBadReply);
+        EXPECT_EQ(RunUpdateCheck(TUpdateCheckMode::cmAutomatic, dialog, FOptions),
+                  TUpdateCheckResult::ucBadReply);
         EXPECT_EQ(dialog.Messages.size(), 1u) << "the automatic check stays silent";
     }
     EXPECT_EQ(Mark(), "<none>");

@@ -43,8 +43,7 @@ std::shared_ptr<TMessageWindow::TReceiver> FindReceiver(HWND window)
 
 // Queues the call on the receiver's event loop; false when the receiver is gone. The call is destroyed
 // unrun when the receiver goes before its turn.
-template <typename TCall>
-bool QueueCall(TMessageWindow::TReceiver& receiver, TCall&& call)
+template <typename TCall> bool QueueCall(TMessageWindow::TReceiver& receiver, TCall&& call)
 {
     std::lock_guard lock(receiver.Lock);
     if (!receiver.Window)

@@ -117,7 +117,9 @@ QString GetRuntimeFolder()
 QString GetUserTempFolder(const QString& name)
 {
     const QString shared = GetTempFolder() + QStringLiteral("/%1-%2").arg(name).arg(::getuid());
-    return !Exists(shared) || IsOwnFolder(shared) ? shared : GetFolder(TShellFolder::sfLocalAppData) + "/" + name + "/tmp";
+    return !Exists(shared) || IsOwnFolder(shared)
+               ? shared
+               : GetFolder(TShellFolder::sfLocalAppData) + "/" + name + "/tmp";
 }
 
 bool MakePrivateFolder(const QString& path)
