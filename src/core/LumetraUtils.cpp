@@ -14,22 +14,14 @@ using TShellFolders::TShellFolder;
 
 namespace {
 
-constexpr int KMaxFolderLength = 247;
-constexpr int KMaxPathLength = 259;
-
 QString FileNameSuffix(int attempt)
 {
     return attempt < 2 ? QString() : QStringLiteral(" (%1)").arg(attempt);
 }
 
-// Builds one candidate of GetUniqueFilePath: folder cut to 247 characters, name cut so that
-// folder + "/" + name + suffix + extension stays within 259 characters.
-QString CandidatePath(const QString& folder, const QString& name, const QString& extension, int attempt)
+qsizetype Utf8Length(const QString& text)
 {
-    const QString cutFolder = folder.left(KMaxFolderLength);
-    const QString suffix = FileNameSuffix(attempt);
-    const qsizetype room = KMaxPathLength - 1 - cutFolder.size() - extension.size() - suffix.size();
-    return cutFolder + "/" + name.left(std::max<qsizetype>(room, 0)) + suffix + extension;
+    return text.toUtf8().size();
 }
 
 // Copies beside the target first and renames over it, so a failed copy leaves the old target whole.
@@ -117,14 +109,23 @@ QStringList ParseNullSeparatedStrings(const QByteArray& block)
     return items;
 }
 
+bool IsControlChar(QChar c)
+{
+    return c.category() == QChar::Other_Control;
+}
+
+QString RemoveControlChars(const QString& text)
+{
+    QString result = text;
+    result.removeIf(IsControlChar);
+    return result;
+}
+
 QString RemoveInvalidFileNameChars(const QString& text)
 {
     static const QString invalid = QStringLiteral("\"*/:<>?\\|");
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text)
-        if (!invalid.contains(c))
-            result += c;
+    QString result = text;
+    result.removeIf([](QChar c) { return invalid.contains(c) || IsControlChar(c); });
     return result;
 }
 
@@ -139,14 +140,34 @@ QString TrimFileName(const QString& name)
     return name.mid(begin, end - begin);
 }
 
+QString ShortenFileName(const QString& name, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < name.size()) {
+        const char16_t c = name[end].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && end + 1 < name.size() && name[end + 1].isLowSurrogate();
+        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        end += pair ? 2 : 1;
+    }
+    return name.left(end);
+}
+
 QString GetUniqueFilePath(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = info.path();
     const QString extension = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    const QString name = info.fileName().left(info.fileName().size() - extension.size());
+    QString name = info.fileName().left(info.fileName().size() - extension.size());
+    while (name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
     for (int attempt = 1;; ++attempt) {
-        const QString candidate = CandidatePath(folder, name, extension, attempt);
+        const QString suffix = FileNameSuffix(attempt);
+        const qsizetype room = MaxFileNameBytes - Utf8Length(suffix) - Utf8Length(extension);
+        const QString candidate = folder + "/" + ShortenFileName(name, room) + suffix + extension;
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

@@ -39,14 +39,24 @@ QString GetChannelTypeExtension(std::uint32_t channelType);
 QStringList ParseNullSeparatedStrings(const char* block);
 QStringList ParseNullSeparatedStrings(const QByteArray& block);
 
-// Removes the characters " * / : < > ? \ | wherever they stand.
+// Removes control characters (newline, tab, escape, DEL and the like) wherever they stand.
+QString RemoveControlChars(const QString& text);
+
+// Removes the characters " * / : < > ? \ | and control characters wherever they stand.
 QString RemoveInvalidFileNameChars(const QString& text);
 
 // Removes leading blanks, then trailing blanks and dots.
 QString TrimFileName(const QString& name);
 
+// The longest start of the name that takes at most maxBytes in UTF-8, cut between characters.
+QString ShortenFileName(const QString& name, qsizetype maxBytes);
+
+// The maximum length of one name in a path, in bytes of UTF-8.
+constexpr qsizetype MaxFileNameBytes = 255;
+
 // The first path that does not exist: the given one, then "name (2).ext", "name (3).ext", ...
-// Folder and name are shortened so that the whole path stays within 259 characters.
+// The name loses its leading blanks and is shortened so that name, suffix and extension take at most
+// MaxFileNameBytes; the folder is kept as given.
 QString GetUniqueFilePath(const QString& path);
 
 // Minutes and seconds "%.2d:%.2d" of a duration given as a fraction of a day; seconds are rounded

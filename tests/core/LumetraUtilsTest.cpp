@@ -20,18 +20,35 @@ TEST(LumetraUtils, GetUniqueFilePathNumbersTakenNames)
     EXPECT_EQ(GetUniqueFilePath(base), dir.path() + "/Artist - Title (3).mp3");
 }
 
-TEST(LumetraUtils, GetUniqueFilePathShortensOnlyTheName)
+// Linux takes at most 255 bytes of UTF-8 for a name; a name that is cut keeps its extension and number.
+TEST(LumetraUtils, GetUniqueFilePathShortensTheNameToTheBytesLinuxAllows)
 {
     QTemporaryDir dir;
-    const QString name(300, QChar('a'));
-    const QString unique = GetUniqueFilePath(dir.path() + "/" + name + ".mp3");
-    EXPECT_EQ(unique.size(), 259);
-    EXPECT_TRUE(unique.startsWith(dir.path() + "/aaa"));
-    EXPECT_TRUE(unique.endsWith("a.mp3"));
-    ASSERT_TRUE(WriteTestFile(unique));
-    const QString second = GetUniqueFilePath(dir.path() + "/" + name + ".mp3");
-    EXPECT_EQ(second.size(), 259);
-    EXPECT_TRUE(second.endsWith("a (2).mp3"));
+    const struct
+    {
+        QString Name;
+        QString Start; // of the name expected
+    } cases[] = {
+        {QString(300, QChar('a')), "aaa"},
+        {QString::fromUtf8("Ж").repeated(200), QString::fromUtf8("ЖЖЖ")}, // two bytes each
+        {QString::fromUtf8("日本").repeated(100), QString::fromUtf8("日本")}, // three bytes each
+        {QString::fromUtf8("😀").repeated(100), QString::fromUtf8("😀")},    // four bytes, two UTF-16 units
+        {"  " + QString(300, QChar('b')), "bbb"},                           // no leading blanks
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.left(8).toStdString());
+        for (const QString& expectedEnd : {QString(".mp3"), QString(" (2).mp3"), QString(" (3).mp3")}) {
+            const QString unique = GetUniqueFilePath(dir.path() + "/" + c.Name + ".mp3");
+            const QString name = unique.mid(dir.path().size() + 1);
+            EXPECT_TRUE(name.startsWith(c.Start)) << name.toStdString();
+            EXPECT_TRUE(name.endsWith(expectedEnd)) << name.toStdString();
+            EXPECT_LE(name.toUtf8().size(), 255);
+            EXPECT_GT(name.toUtf8().size(), 255 - 4); // cut only as far as a character needs
+            EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name); // no character cut in half
+            ASSERT_TRUE(WriteTestFile(unique));
+        }
+    }
+    EXPECT_EQ(GetUniqueFilePath(dir.path() + "/ Song.mp3"), dir.path() + "/Song.mp3");
 }
 
 TEST(LumetraUtils, FileNameCleaning)
@@ -47,6 +64,8 @@ TEST(LumetraUtils, FileNameCleaning)
         {"name.", "name.", "name"},
         {"...", "...", ""},
         {"  ", "  ", ""},
+        {"a\nb\tc\x1b[31md\ae\x7f\rf", "abc[31mdef", "a\nb\tc\x1b[31md\ae\x7f\rf"},
+        {QString::fromUtf8("x\u0085y\u009bz"), "xyz", QString::fromUtf8("x\u0085y\u009bz")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RemoveInvalidFileNameChars(c.Input), c.Removed) << c.Input.toStdString();
