@@ -1,14 +1,15 @@
 #include "audio/TRadioEncoderUnit.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 
 #include "audio/TAudioEngineUnit.h"
-#include "audio/TRadioStreamUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
 
 TAudioHandle TRadioEncoder::FEncoder = 0;
-bool TRadioEncoder::FHasOutput = false;
+bool TRadioEncoder::FRecording = false;
+TRadioEncoder::TOutcome TRadioEncoder::FOutcome = TRadioEncoder::TOutcome::None;
 
 QString TRadioEncoder::CommandLine()
 {
@@ -16,22 +17,32 @@ QString TRadioEncoder::CommandLine()
         .arg(TLumetraPathManager::GetLameFilePath(), TLumetraPathManager::GetEncodedBufferFilePath());
 }
 
-void TRadioEncoder::StartEncoding(TAudioHandle Channel)
+void TRadioEncoder::StartEncoding(TAudioHandle Channel, bool Recording)
 {
     if (Channel == 0 || FEncoder != 0)
         return;
-    FHasOutput = false;
-    QDir().mkpath(TLumetraPathManager::GetLocalDataFolderPath());
+    const QString folder = TLumetraPathManager::GetLocalDataFolderPath();
+    QDir().mkpath(folder);
     QFile::remove(TLumetraPathManager::GetEncodedBufferFilePath());
-    FEncoder = GetAudioEngine().StartEncoder(Channel, CommandLine());
+    FEncoder = GetAudioEngine().StartEncoder(Channel, CommandLine(), Recording ? QString() : folder);
+    FRecording = Recording && FEncoder != 0;
+    FOutcome = FEncoder != 0 ? TOutcome::None : TOutcome::Failed;
+}
+
+void TRadioEncoder::Record()
+{
+    if (FEncoder != 0 && !FRecording)
+        FRecording = GetAudioEngine().RunEncoder(FEncoder);
 }
 
 void TRadioEncoder::StopEncoding()
 {
     if (FEncoder == 0)
         return;
-    FHasOutput = GetAudioEngine().StopEncoder(FEncoder);
+    const bool finished = GetAudioEngine().StopEncoder(FEncoder);
+    FOutcome = finished ? TOutcome::Output : FRecording ? TOutcome::Failed : TOutcome::None;
     FEncoder = 0;
+    FRecording = false;
 }
 
 void TRadioEncoder::ChangeChannel(TAudioHandle Channel)
@@ -45,23 +56,34 @@ bool TRadioEncoder::IsEncoding()
     return FEncoder != 0;
 }
 
-QByteArray TRadioEncoder::TakeOutput()
+bool TRadioEncoder::IsRecording()
 {
-    if (FEncoder != 0 || !FHasOutput)
+    return FRecording;
+}
+
+TRecordingSave TRadioEncoder::Save(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                                   const QDateTime& RecordStartTime)
+{
+    if (FEncoder != 0 || FOutcome == TOutcome::None)
         return {};
-    FHasOutput = false;
+    const TOutcome outcome = FOutcome;
+    FOutcome = TOutcome::None;
     QFile file(TLumetraPathManager::GetEncodedBufferFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (outcome == TOutcome::Failed || !file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "The encoder made no recording of" << RadiostationTitle << MetaTags;
+        return {QString(), true};
+    }
+    return TRadioStream::SaveFile(RadiostationTitle, MetaTags, RecordStartTime, QStringLiteral(".mp3"),
+                                  file.readAll());
 }
 
-void TRadioEncoder::SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
-                              const QDateTime& RecordStartTime)
+TRecordingSave TRadioEncoder::SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                                        const QDateTime& RecordStartTime)
 {
-    TRadioStream::SaveFile(RadiostationTitle, MetaTags, RecordStartTime, QStringLiteral(".mp3"),
-                           TakeOutput());
+    return Save(RadiostationTitle, MetaTags, RecordStartTime);
 }
 
-void TRadioEncoder::SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime)
+TRecordingSave TRadioEncoder::SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime)
 {
-    TRadioStream::SaveFile(RadiostationTitle, {}, RecordStartTime, QStringLiteral(".mp3"), TakeOutput());
+    return Save(RadiostationTitle, {}, RecordStartTime);
 }

@@ -278,7 +278,7 @@ void TRadioStreamThread::StartPlayback(TAudioHandle Stream, bool IsReconnecting)
         if (IsReconnecting && TRadioEncoder::IsEncoding())
             TRadioEncoder::ChangeChannel(Stream);
         else
-            TRadioEncoder::StartEncoding(Stream);
+            TRadioEncoder::StartEncoding(Stream, FRecordMode != 0);
     }
     engine.Play(Stream, false);
     if (IsReconnecting) {
@@ -350,8 +350,8 @@ void TRadioStreamThread::HandleTitleChange(const QByteArray& Title, std::uint64_
                 RestartEncoder();
             break;
         case 1:
-            SaveRecording(true, CutPosition, true);
             FRecordMode = 0;
+            SaveRecording(true, CutPosition, true);
             Send(reRecordingEnd);
             break;
         case 2:
@@ -491,6 +491,8 @@ void TRadioStreamThread::SetRecordMode(std::uint8_t Mode)
         return;
     }
     FRecordMode = Mode;
+    if (FNeedsEncoding && Mode != 3)
+        TRadioEncoder::Record();
     if (Mode == 3) {
         TRadioStream::TakeBuffer(PlayingPosition(), FChannelType);
         if (FNeedsEncoding)
@@ -513,26 +515,28 @@ void TRadioStreamThread::SaveRecording(bool AsTrack, std::uint64_t EndPosition, 
 {
     if (!FNeedsEncoding) {
         const QByteArray audio = TRadioStream::TakeBuffer(EndPosition, FChannelType);
-        if (AsTrack)
-            TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime, FChannelType, audio);
-        else
-            TRadioStream::SaveStream(FStationTitle, FRecordStartTime, FChannelType, audio);
+        ReportSave(AsTrack ? TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime, FChannelType, audio)
+                           : TRadioStream::SaveStream(FStationTitle, FRecordStartTime, FChannelType, audio));
         return;
     }
     TRadioEncoder::StopEncoding();
-    if (AsTrack)
-        TRadioEncoder::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime);
-    else
-        TRadioEncoder::SaveStream(FStationTitle, FRecordStartTime);
+    ReportSave(AsTrack ? TRadioEncoder::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime)
+                       : TRadioEncoder::SaveStream(FStationTitle, FRecordStartTime));
     if (RestartEncoder)
-        TRadioEncoder::StartEncoding(FChannel);
+        TRadioEncoder::StartEncoding(FChannel, FRecordMode != 0);
     TRadioStream::TakeBuffer(EndPosition, FChannelType);
+}
+
+void TRadioStreamThread::ReportSave(const TRecordingSave& Save)
+{
+    if (Save.Failed)
+        Send(reRecordingSaveFailed, Save.Path.isEmpty() ? 0 : reinterpret_cast<LPARAM>(Save.Path.utf16()));
 }
 
 void TRadioStreamThread::RestartEncoder()
 {
     TRadioEncoder::StopEncoding();
-    TRadioEncoder::StartEncoding(FChannel);
+    TRadioEncoder::StartEncoding(FChannel, FRecordMode != 0);
 }
 
 std::uint64_t TRadioStreamThread::PlayingPosition()

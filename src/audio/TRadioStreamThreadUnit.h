@@ -13,6 +13,7 @@
 #include "platform/audioengine/TAudioTypes.h"
 
 class QThread;
+struct TRecordingSave;
 class QTimer;
 struct TRadioStreamWorkerJob;
 
@@ -85,6 +86,7 @@ private:
     static void Fail(TRadioStreamErrorType Reason);
     static void EndRecording(bool RestartEncoder);
     static void SaveRecording(bool AsTrack, std::uint64_t EndPosition, bool RestartEncoder);
+    static void ReportSave(const TRecordingSave& Save);
     static void RestartEncoder();
     static std::uint64_t PlayingPosition();
     static void FreeStream();

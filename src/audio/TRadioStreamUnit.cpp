@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,7 +26,8 @@ QString FolderForStation(const QString& RadiostationTitle)
     QString folder = TLumetraRegistrySettings::MusicFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QString station = TrimFileName(RemoveInvalidFileNameChars(RadiostationTitle));
+    const QString station =
+        TrimFileName(ShortenFileName(RemoveInvalidFileNameChars(RadiostationTitle), MaxFileNameBytes));
     return station.isEmpty() ? folder : folder + station + QLatin1Char('/');
 }
 
@@ -34,6 +36,20 @@ QString StreamFileName(const QString& RadiostationTitle, const QDateTime& Record
     return RadiostationTitle + QStringLiteral(" @ ") +
            RecordStartTime.toString(QStringLiteral("dd.MM.yyyy HH.mm.ss")) + QStringLiteral(" - ") +
            QDateTime::currentDateTime().toString(QStringLiteral("HH.mm.ss"));
+}
+
+// Writes the file under a unique name made from Path; the saved path, or empty when it failed.
+QString WriteFile(const QString& Path, const QByteArray& Contents)
+{
+    const QString path = GetUniqueFilePath(Path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return {};
+    if (TRadioStream::OnBeforeSave)
+        TRadioStream::OnBeforeSave(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Contents) != Contents.size() || !file.commit())
+        return {};
+    return path;
 }
 
 } // namespace
@@ -142,22 +158,22 @@ void TRadioStream::ClearBuffer()
     Recreate();
 }
 
-void TRadioStream::SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
-                             const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
-                             const QByteArray& Audio)
+TRecordingSave TRadioStream::SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                                       const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
+                                       const QByteArray& Audio)
 {
-    SaveFile(RadiostationTitle, MetaTags, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
+    return SaveFile(RadiostationTitle, MetaTags, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
 }
 
-void TRadioStream::SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
-                              std::uint32_t AudioFormat, const QByteArray& Audio)
+TRecordingSave TRadioStream::SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
+                                        std::uint32_t AudioFormat, const QByteArray& Audio)
 {
-    SaveFile(RadiostationTitle, {}, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
+    return SaveFile(RadiostationTitle, {}, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
 }
 
-QString TRadioStream::SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
-                               const QDateTime& RecordStartTime, const QString& Extension,
-                               const QByteArray& Audio)
+TRecordingSave TRadioStream::SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                                      const QDateTime& RecordStartTime, const QString& Extension,
+                                      const QByteArray& Audio)
 {
     if (Audio.isEmpty())
         return {};
@@ -167,15 +183,24 @@ QString TRadioStream::SaveFile(const QString& RadiostationTitle, const QByteArra
     if (!tag)
         tag = std::make_unique<TID3v1Tag>();
     tag->Comment = QStringLiteral("Track saved by Lumetra");
-    const QString folder = FolderForStation(RadiostationTitle);
-    const QString path = GetUniqueFilePath(folder + RemoveInvalidFileNameChars(name + Extension));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (OnBeforeSave)
-        OnBeforeSave(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Audio + tag->ToBytes()) < 0 || !file.commit())
-        return {};
-    if (OnSave)
-        OnSave(path);
-    return path;
+    const QByteArray contents = Audio + tag->ToBytes();
+    const QString wanted = FolderForStation(RadiostationTitle) + RemoveInvalidFileNameChars(name + Extension);
+    TRecordingSave save{WriteFile(wanted, contents), false};
+    if (save.Path.isEmpty()) {
+        // Keep the audio under a plain name in the music folder, or else beside the recording buffer.
+        save.Failed = true;
+        const QString fallback = StreamFileName(QStringLiteral("Recording"), RecordStartTime) + Extension;
+        for (const QString& folder : {FolderForStation({}), TLumetraPathManager::GetLocalDataFolderPath()}) {
+            save.Path = WriteFile(folder + fallback, contents);
+            if (!save.Path.isEmpty())
+                break;
+        }
+        if (save.Path.isEmpty())
+            qWarning().noquote() << "The recording" << wanted << "could not be saved anywhere; it is lost";
+        else
+            qWarning().noquote() << "The recording" << wanted << "could not be saved; it is kept as" << save.Path;
+    }
+    if (!save.Path.isEmpty() && OnSave)
+        OnSave(save.Path);
+    return save;
 }

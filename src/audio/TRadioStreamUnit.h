@@ -10,6 +10,14 @@
 #include <QFile>
 #include <QString>
 
+// What became of a save: nothing to save (no path, not failed), saved (a path), saved under a fallback
+// name (a path, failed) or lost (no path, failed).
+struct TRecordingSave
+{
+    QString Path;
+    bool Failed = false;
+};
+
 // The recording buffer and the saving of recorded files.
 //
 // The buffer ("buffer.tmp" in the local data folder) holds a copy of the stream bytes as they arrive
@@ -52,17 +60,18 @@ public:
 
     // Save Audio into the music folder: as "artist - title" when the track title has " - ", else as
     // "station @ start - end" (SaveStream always), with an ID3v1 tag. Nothing is saved without audio.
-    static void SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
-                          const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
-                          const QByteArray& Audio);
-    static void SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
-                           std::uint32_t AudioFormat, const QByteArray& Audio);
+    static TRecordingSave SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                                    const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
+                                    const QByteArray& Audio);
+    static TRecordingSave SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
+                                     std::uint32_t AudioFormat, const QByteArray& Audio);
 
-    // The save shared with the encoder. MetaTags may be empty (a stream file). Returns the path saved
-    // to, or empty when nothing was saved (no audio, or the file could not be written).
-    static QString SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
-                            const QDateTime& RecordStartTime, const QString& Extension,
-                            const QByteArray& Audio);
+    // The save shared with the encoder. MetaTags may be empty (a stream file). A file that cannot be
+    // written under its name (folder or name refused, disk full) is written as "Recording @ start - end"
+    // into the music folder, or else into the local data folder; the failure goes to the log.
+    static TRecordingSave SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
+                                   const QDateTime& RecordStartTime, const QString& Extension,
+                                   const QByteArray& Audio);
 
     // Set by the window that shows saved files; called on the thread that saves.
     static TSaveEvent OnBeforeSave;

@@ -2,13 +2,15 @@
 
 #include <iterator>
 
+#include "core/LumetraUtils.h"
+
 namespace {
 
 const char* const KStreamEventNames[] = {"reQueryPlay",       "reStopped",        "reConnectionStart",
                                          "reConnectionEnd",   "reError",          "reBuffering",
                                          "reTitleChanged",    "reRecordingStart", "reRecordingEnd",
                                          "rePlaying",         "reLinkState",      "reReconnectCountdown",
-                                         "reReconnectAttempt"};
+                                         "reReconnectAttempt", "reRecordingSaveFailed"};
 const char* const KErrorNames[] = {"seNoInternet", "seStationUnavailable", "seBitrateUnavailable",
                                    "seReconnectionFailed", "seConnectionLost"};
 const char* const KFileEventNames[] = {"fePlaying", "feStopped", "feFinished"};
@@ -30,6 +32,8 @@ QString DescribeStreamEvent(const TMessage& message)
     }
     case reTitleChanged:
         return name + QLatin1Char(' ') + QString::fromUtf8(GetMessageAnsiString(message));
+    case reRecordingSaveFailed:
+        return name + QLatin1Char(' ') + GetMessageString(message);
     case reError:
         return name + QLatin1Char(' ') + NameOf(KErrorNames, static_cast<std::uintmax_t>(GetMessageInteger(message)));
     default:
@@ -92,7 +96,8 @@ QString GetRadioStreamErrorTextKey(TRadioStreamErrorType error)
 QString DescribeEventMessage(const TMessage& message)
 {
     if (message.Msg == WM_RADIO_STREAM_EVENT)
-        return DescribeStreamEvent(message);
+        return RemoveControlChars(DescribeStreamEvent(message));
     const QString name = NameOf(KFileEventNames, message.WParam);
-    return message.WParam == fePlaying ? name + QLatin1Char(' ') + GetMessageString(message) : name;
+    return message.WParam == fePlaying ? name + QLatin1Char(' ') + RemoveControlChars(GetMessageString(message))
+                                       : name;
 }

@@ -29,6 +29,10 @@ enum TRadioStreamEventType : std::uint8_t
     reLinkState = 10,         // lParam: 0 stalled or ended, 1 resumed or reconnected
     reReconnectCountdown = 11, // lParam: seconds left (4, 3, 2, 1)
     reReconnectAttempt = 12,  // lParam: attempt number from 1
+    // A recording could not be saved under its own name. lParam: const char16_t*, NUL-terminated UTF-16
+    // path under which its audio was kept instead, or 0 when it could not be kept (texts:
+    // "Radio_RecordingKeptAs_Text" followed by the path, or "Radio_RecordingLost_Text").
+    reRecordingSaveFailed = 13,
 };
 
 enum TRadioStreamErrorType : std::uint8_t
@@ -76,5 +80,7 @@ QString GetRadioStreamErrorTextKey(TRadioStreamErrorType error);
 
 // A playback or file event as one line of text: its name and argument ("reTitleChanged Artist - Title",
 // "reError seNoInternet", "reQueryPlay pqStreamURL http://...", "fePlaying /path"); for logs and the
-// windowless front end. Call while the handler runs (pointers in lParam are read).
+// windowless front end. Texts from outside (titles, addresses, paths) lose their control characters, so
+// a line never carries a line break or a terminal's escape sequence. Call while the handler runs
+// (pointers in lParam are read).
 QString DescribeEventMessage(const TMessage& message);

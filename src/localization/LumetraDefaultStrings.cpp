@@ -115,6 +115,8 @@ constexpr TLumetraDefaultString DefaultStrings[] = {
     {u"Radio_ReconnectionAttempt_Text", u"Попытка подключения"},
     {u"Radio_ReconnectIn_Text", u"Переподключение через"},
     {u"Saved_Text", u"Сохранено"},
+    {u"Radio_RecordingKeptAs_Text", u"Запись не удалось сохранить под её именем, она сохранена как"},
+    {u"Radio_RecordingLost_Text", u"Запись не удалось сохранить"},
     {u"IntegrityCheckingFailed_ErrorMessage",
      u"Файлы программы повреждены, пожалуйста, переустановите программу"},
     {u"LanguageFileRejected_ErrorMessage",

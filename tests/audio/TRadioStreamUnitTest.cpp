@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +14,8 @@
 #include "audio/TRadioStreamThreadUnit.h"
 #include "audio/TRadioStreamUnit.h"
 #include "core/LumetraUtils.h"
+#include "core/TLumetraPathManagerUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
 #include "platform/id3v1/TID3v1Tag.h"
 #include "support/TTestFiles.h"
 
@@ -237,7 +240,8 @@ TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
     const QDateTime start(QDate(2026, 3, 7), QTime(9, 5, 4));
     const QByteArray audio = Mp3Frame() + Mp3Frame();
     const QString saved = TRadioStream::SaveFile(QStringLiteral("Radio: Best/FM."), "Artist - Song?", start,
-                                                 QStringLiteral(".mp3"), audio);
+                                                 QStringLiteral(".mp3"), audio)
+                              .Path;
     EXPECT_EQ(saved, MusicFolder() + QStringLiteral("Radio BestFM/Artist - Song.mp3"));
     const TID3v1Tag tag = ReadTag(saved);
     EXPECT_EQ(tag.Title, QStringLiteral("Song?"));
@@ -245,20 +249,117 @@ TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
     EXPECT_EQ(ReadTestFile(saved).left(audio.size()), audio);
 
     EXPECT_EQ(TRadioStream::SaveFile(QStringLiteral("Radio: Best/FM."), "Artist - Song?", start,
-                                     QStringLiteral(".mp3"), audio),
+                                     QStringLiteral(".mp3"), audio)
+                  .Path,
               MusicFolder() + QStringLiteral("Radio BestFM/Artist - Song (2).mp3"));
 
     const QString plain = TRadioStream::SaveFile(QStringLiteral("Station"), "Just a title", start,
-                                                 QStringLiteral(".aac"), audio);
+                                                 QStringLiteral(".aac"), audio)
+                              .Path;
     EXPECT_TRUE(QFileInfo(plain).fileName().startsWith(QStringLiteral("Station @ 07.03.2026 09.05.04 - ")))
         << plain.toStdString();
     EXPECT_TRUE(plain.endsWith(QStringLiteral(".aac")));
     EXPECT_EQ(ReadTag(plain).Title, QString());
     EXPECT_EQ(ReadTag(plain).Comment, QStringLiteral("Track saved by Lumetra"));
 
-    EXPECT_EQ(TRadioStream::SaveFile(QStringLiteral("Station"), "A - B", start, QStringLiteral(".mp3"), {}),
-              QString());
+    const TRecordingSave nothing =
+        TRadioStream::SaveFile(QStringLiteral("Station"), "A - B", start, QStringLiteral(".mp3"), {});
+    EXPECT_EQ(nothing.Path, QString());
+    EXPECT_FALSE(nothing.Failed);
     EXPECT_EQ(SavedFiles().size(), 3);
+}
+
+// Station names and titles as hostile or long-winded servers send them.
+TEST_F(TRadioStreamTest, SavesUnderNamesWithoutControlCharactersWithinTheLengthOfALinuxName)
+{
+    const QDateTime start(QDate(2026, 3, 7), QTime(9, 5, 4));
+    const QString longStation = QString::fromUtf8("Радио ").repeated(30);       // 360 bytes
+    const QByteArray longTitle = QString::fromUtf8("Исполнитель - Очень длинная песня ").repeated(6).toUtf8();
+    const struct
+    {
+        QString Station;
+        QByteArray Title;
+        QString Folder; // the station folder expected, without the music folder
+        QString Name;   // the file name expected; empty: only checked for length and cleanliness
+    } cases[] = {
+        {QStringLiteral("Bad\nFM\t\x1b[31m\a\x7f"), "Art\nist - So\x1b[2Jng\t", QStringLiteral("BadFM[31m"),
+         QStringLiteral("Artist - So[2Jng.mp3")},
+        {QStringLiteral("  Spaced FM"), "  Artist - Song", QStringLiteral("Spaced FM"),
+         QStringLiteral("Artist - Song.mp3")},
+        {longStation, longTitle, {}, {}},
+        {longStation, longTitle, {}, {}}, // the second one gets its number within the limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title.toStdString());
+        const TRecordingSave save =
+            TRadioStream::SaveFile(c.Station, c.Title, start, QStringLiteral(".mp3"), Mp3Frame());
+        ASSERT_FALSE(save.Failed);
+        ASSERT_TRUE(QFile::exists(save.Path)) << save.Path.toStdString();
+        const QString folder = QFileInfo(save.Path).dir().dirName();
+        const QString name = QFileInfo(save.Path).fileName();
+        if (!c.Folder.isEmpty()) {
+            EXPECT_EQ(folder, c.Folder);
+        }
+        if (!c.Name.isEmpty()) {
+            EXPECT_EQ(name, c.Name);
+        }
+        for (const QString& part : {folder, name}) {
+            EXPECT_LE(part.toUtf8().size(), 255);
+            EXPECT_FALSE(part.startsWith(QLatin1Char(' ')));
+            EXPECT_FALSE(part.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]"))));
+        }
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".mp3")));
+    }
+    EXPECT_EQ(SavedFiles().filter(QRegularExpression(QStringLiteral(" \\(2\\)\\.mp3$"))).size(), 1);
+}
+
+TEST_F(TRadioStreamTest, AFileThatCannotBeWrittenUnderItsNameIsKeptUnderAFallbackName)
+{
+    const QDateTime start(QDate(2026, 3, 7), QTime(9, 5, 4));
+    const QByteArray audio = Mp3Frame() + Mp3Frame(true);
+    // A file where the station's folder should be.
+    QDir().mkpath(MusicFolder());
+    QFile blocker(MusicFolder() + QStringLiteral("Blocked FM"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const TRecordingSave kept =
+        TRadioStream::SaveFile(QStringLiteral("Blocked FM"), "A - B", start, QStringLiteral(".mp3"), audio);
+    EXPECT_TRUE(kept.Failed);
+    EXPECT_TRUE(kept.Path.startsWith(MusicFolder() + QStringLiteral("Recording @ 07.03.2026 09.05.04 - ")))
+        << kept.Path.toStdString();
+    QFile file(kept.Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().left(audio.size()), audio);
+    EXPECT_EQ(FSaved, QStringList{kept.Path});
+
+    // Without a usable music folder the audio stays beside the recording buffer.
+    TLumetraRegistrySettings::SetMusicFolder(MusicFolder() + QStringLiteral("Blocked FM/Music/"));
+    const TRecordingSave aside =
+        TRadioStream::SaveFile(QStringLiteral("Blocked FM"), "A - B", start, QStringLiteral(".mp3"), audio);
+    EXPECT_TRUE(aside.Failed);
+    EXPECT_EQ(QFileInfo(aside.Path).path() + QLatin1Char('/'), TLumetraPathManager::GetLocalDataFolderPath());
+    EXPECT_TRUE(QFile::exists(aside.Path));
+    QFile::remove(aside.Path);
+}
+
+TEST_F(TRadioStreamTest, AFailedSaveWhileRecordingIsReportedWithWhereTheAudioWasKept)
+{
+    ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
+    QDir().mkpath(MusicFolder());
+    QFile blocker(MusicFolder() + QStringLiteral("Test FM"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PlayAndRecord(StreamURL(QStringLiteral("tone.mp3"), KThreeTracks), 2);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged B - Two")));
+    TRadioStreamThread::Stop();
+    const QStringList events = StreamEvents();
+    const QString failed = events.value(events.indexOf("reTitleChanged B - Two") - 1);
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("reRecordingSaveFailed ") + MusicFolder() +
+                                  QStringLiteral("Recording @ ")))
+        << failed.toStdString();
+    const QString kept = failed.mid(QStringLiteral("reRecordingSaveFailed ").size());
+    ExpectSavedTrack(kept, SourceSeconds(QStringLiteral("tone.mp3"), 0, 32000));
+    EXPECT_EQ(CountEvents(QStringLiteral("reRecordingSaveFailed")), 2); // the track cut by the stop too
 }
 
 } // namespace

@@ -44,4 +44,30 @@ TEST(LumetraMessages, ErrorTextKeys)
     EXPECT_EQ(GetRadioStreamErrorTextKey(seConnectionLost), "Radio_ConnectionLost_Text");
 }
 
+// Titles and addresses come from servers; a printed line must not carry a server's line breaks or
+// terminal escapes.
+TEST(LumetraMessages, DescribedEventsCarryNoControlCharacters)
+{
+    const char title[] = "Artist\n - \x1b[2JTitle\a\t\x7f";
+    const QString path = QStringLiteral("/music/Recording\r\n.mp3");
+    const TPlayQueryRecord record = MakePlayQueryRecord(pqStreamURL, "http://radio.example/\x1b]0;x\a");
+    const struct
+    {
+        TMessage Message;
+        QString Line;
+    } cases[] = {
+        {{WM_RADIO_STREAM_EVENT, reTitleChanged, reinterpret_cast<LPARAM>(title), 0},
+         "reTitleChanged Artist - [2JTitle"},
+        {{WM_RADIO_STREAM_EVENT, reQueryPlay, reinterpret_cast<LPARAM>(&record), 0},
+         "reQueryPlay pqStreamURL http://radio.example/]0;x"},
+        {{WM_RADIO_STREAM_EVENT, reRecordingSaveFailed, reinterpret_cast<LPARAM>(path.utf16()), 0},
+         "reRecordingSaveFailed /music/Recording.mp3"},
+        {{WM_RADIO_STREAM_EVENT, reRecordingSaveFailed, 0, 0}, "reRecordingSaveFailed "},
+        {{WM_AUDIO_FILE_EVENT, fePlaying, reinterpret_cast<LPARAM>(path.utf16()), 0},
+         "fePlaying /music/Recording.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeEventMessage(c.Message), c.Line);
+}
+
 } // namespace

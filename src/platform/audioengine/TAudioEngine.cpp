@@ -341,13 +341,17 @@ bool TAudioEngine::SetPosition(TAudioHandle Channel, std::uint64_t Bytes)
     return channel && channel->SetPosition(Bytes);
 }
 
-TAudioHandle TAudioEngine::StartEncoder(TAudioHandle Channel, const QString& CommandLine)
+TAudioHandle TAudioEngine::StartEncoder(TAudioHandle Channel, const QString& CommandLine,
+                                        const QString& SpoolFolder)
 {
     const auto channel = Find(Channel);
     if (!channel) {
         return 0;
     }
-    std::shared_ptr<TEncoder> encoder = TEncoder::Start(SplitCommandLine(CommandLine.toStdString()));
+    const std::vector<std::string> command = SplitCommandLine(CommandLine.toStdString());
+    std::shared_ptr<TEncoder> encoder = SpoolFolder.isEmpty()
+                                            ? TEncoder::Start(command)
+                                            : TEncoder::StartDeferred(command, SpoolFolder.toStdString());
     if (!encoder) {
         return 0;
     }
@@ -374,8 +378,21 @@ bool TAudioEngine::StopEncoder(TAudioHandle Encoder)
         }
         FEncoders.erase(found);
     }
-    encoder->Stop();
-    return true;
+    return encoder->Stop();
+}
+
+bool TAudioEngine::RunEncoder(TAudioHandle Encoder)
+{
+    std::shared_ptr<TEncoder> encoder;
+    {
+        std::lock_guard lock(FLock);
+        const auto found = FEncoders.find(Encoder);
+        if (found == FEncoders.end()) {
+            return false;
+        }
+        encoder = found->second.FEncoder;
+    }
+    return encoder->Run();
 }
 
 bool TAudioEngine::SetEncoderChannel(TAudioHandle Encoder, TAudioHandle Channel)

@@ -96,10 +96,15 @@ public:
 
     // Starts a command line (program and arguments, blanks separating them, double quotes grouping) that
     // gets the channel's sound as WAV on its standard input from then on, as the channel plays; the sound
-    // is taken before the channel's volume effects. 0 when the channel is unknown or the command cannot
-    // be started. Freeing the channel leaves the encoder waiting, without sound, for SetEncoderChannel.
-    TAudioHandle StartEncoder(TAudioHandle Channel, const QString& CommandLine);
-    // Ends the command's input and waits until it has finished its output. False for an unknown handle.
+    // is taken before the channel's volume effects. With a spool folder the command is deferred: the
+    // sound is kept in a spool file there until RunEncoder (see TEncoder). 0 when the channel is unknown
+    // or the command cannot be started (or, deferred, is not found). Freeing the channel leaves the
+    // encoder waiting, without sound, for SetEncoderChannel.
+    TAudioHandle StartEncoder(TAudioHandle Channel, const QString& CommandLine, const QString& SpoolFolder = {});
+    // Starts a deferred encoder's command, which gets the spooled sound first. True when it runs.
+    bool RunEncoder(TAudioHandle Encoder);
+    // Ends the command's input and waits until it has finished its output. True when the command ran and
+    // ended well; false for an unknown handle.
     bool StopEncoder(TAudioHandle Encoder);
     bool SetEncoderChannel(TAudioHandle Encoder, TAudioHandle Channel);
 

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 
 #include "platform/audioengine/TAudioTypes.h"
 
@@ -22,6 +24,7 @@ namespace {
 constexpr std::size_t MaximumQueuedBytes = 8 * 1024 * 1024; // about 47 seconds of sound
 constexpr auto StopWaitLimit = std::chrono::seconds(10);
 constexpr timeval SendWaitLimit{10, 0}; // a command that reads nothing for this long is given up
+constexpr std::size_t SpoolChunk = 1024 * 1024;
 
 void AppendLittleEndian(std::string& Bytes, std::uint32_t Value, int Size)
 {
@@ -49,6 +52,24 @@ std::string WaveHeader()
     return header;
 }
 
+// True when Program names an executable file, directly or through PATH, as posix_spawnp finds it.
+bool IsRunnable(const std::string& Program)
+{
+    if (Program.find('/') != std::string::npos) {
+        return access(Program.c_str(), X_OK) == 0;
+    }
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + Program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<TEncoder> TEncoder::Start(const std::vector<std::string>& Command)
@@ -56,11 +77,53 @@ std::unique_ptr<TEncoder> TEncoder::Start(const std::vector<std::string>& Comman
     if (Command.empty() || Command.front().empty()) {
         return nullptr;
     }
+    std::unique_ptr<TEncoder> encoder(new TEncoder(Command, -1, 0));
+    return encoder->Spawn() ? std::move(encoder) : nullptr;
+}
+
+std::unique_ptr<TEncoder> TEncoder::StartDeferred(const std::vector<std::string>& Command,
+                                                  const std::string& SpoolFolder, std::uint64_t SpoolLimit)
+{
+    if (Command.empty() || Command.front().empty() || !IsRunnable(Command.front())) {
+        return nullptr;
+    }
+    std::string name = SpoolFolder + "/encoder-XXXXXX";
+    const int spool = mkostemp(name.data(), O_CLOEXEC);
+    if (spool < 0) {
+        return nullptr;
+    }
+    unlink(name.c_str());
+    return std::unique_ptr<TEncoder>(new TEncoder(Command, spool, SpoolLimit));
+}
+
+TEncoder::TEncoder(std::vector<std::string> Command, int Spool, std::uint64_t SpoolLimit)
+    : FCommand(std::move(Command)), FSpoolLimit(SpoolLimit), FSpool(Spool)
+{
+    FWriter = std::thread(&TEncoder::WriteLoop, this);
+}
+
+TEncoder::~TEncoder()
+{
+    Stop();
+}
+
+bool TEncoder::Run()
+{
+    return Spawn();
+}
+
+bool TEncoder::Spawn()
+{
+    std::lock_guard spawnLock(FSpawnLock);
+    if (FInput >= 0 || FSpawnFailed) {
+        return FInput >= 0;
+    }
+    FSpawnFailed = true;
     // A socket rather than a pipe, so that writing after the command has gone fails with an error
     // instead of a SIGPIPE that would end the whole program.
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        return nullptr;
+        return false;
     }
     shutdown(sockets[0], SHUT_RD);
     setsockopt(sockets[0], SOL_SOCKET, SO_SNDTIMEO, &SendWaitLimit, sizeof SendWaitLimit);
@@ -70,31 +133,27 @@ std::unique_ptr<TEncoder> TEncoder::Start(const std::vector<std::string>& Comman
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> arguments;
-    for (const std::string& item : Command) {
+    for (const std::string& item : FCommand) {
         arguments.push_back(const_cast<char*>(item.c_str()));
     }
     arguments.push_back(nullptr);
     pid_t process = 0;
     const int status =
-        posix_spawnp(&process, Command.front().c_str(), &actions, nullptr, arguments.data(), environ);
+        posix_spawnp(&process, FCommand.front().c_str(), &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(sockets[1]);
     if (status != 0) {
         close(sockets[0]);
-        return nullptr;
+        return false;
     }
-    return std::unique_ptr<TEncoder>(new TEncoder(process, sockets[0]));
-}
-
-TEncoder::TEncoder(pid_t Process, int Input) : FProcess(Process), FInput(Input)
-{
-    FQueue = WaveHeader();
-    FWriter = std::thread(&TEncoder::WriteLoop, this);
-}
-
-TEncoder::~TEncoder()
-{
-    Stop();
+    FSpawnFailed = false;
+    FProcess = process;
+    {
+        std::lock_guard lock(FLock);
+        FInput = sockets[0];
+    }
+    FQueued.notify_one();
+    return true;
 }
 
 void TEncoder::Feed(const float* Samples, std::size_t Frames)
@@ -118,26 +177,93 @@ void TEncoder::Feed(const float* Samples, std::size_t Frames)
 void TEncoder::WriteLoop()
 {
     std::string chunk;
+    bool headerSent = false;
     bool writable = true;
     while (true) {
+        bool stopping = false;
+        int input = -1;
         {
             std::unique_lock lock(FLock);
-            FQueued.wait(lock, [this] { return FStopping || !FQueue.empty(); });
-            if (FQueue.empty()) {
-                break;
-            }
+            // A running command with spooled sound still to get does not wait for new sound.
+            FQueued.wait(lock, [this] { return FStopping || !FQueue.empty() || (FSpool >= 0 && FInput >= 0); });
             chunk.swap(FQueue);
             FQueue.clear();
+            stopping = FStopping;
+            input = FInput;
         }
-        writable = writable && WriteAll(chunk.data(), chunk.size());
+        if (input >= 0 && !headerSent) {
+            const std::string header = WaveHeader();
+            writable = WriteAll(input, header.data(), header.size());
+            headerSent = true;
+        }
+        if (FSpool >= 0) {
+            if (!AppendToSpool(chunk)) {
+                CloseSpool();
+            } else if (input >= 0) {
+                writable = SendFromSpool(input, writable);
+            } else if (stopping) {
+                break; // never ran: nobody wants the sound
+            } else if (FSpoolSize >= FSpoolLimit && !Spawn()) {
+                CloseSpool();
+            }
+        } else if (input >= 0) {
+            writable = writable && WriteAll(input, chunk.data(), chunk.size());
+        }
+        if (stopping && chunk.empty() && FSpool < 0) {
+            break;
+        }
     }
-    close(FInput);
+    CloseSpool();
+    if (FInput >= 0) {
+        close(FInput);
+    }
 }
 
-bool TEncoder::WriteAll(const char* Data, std::size_t Size)
+bool TEncoder::AppendToSpool(const std::string& Bytes)
+{
+    std::size_t done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t written =
+            pwrite(FSpool, Bytes.data() + done, Bytes.size() - done, static_cast<off_t>(FSpoolSize));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+        FSpoolSize += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+bool TEncoder::SendFromSpool(int Input, bool Writable)
+{
+    std::string chunk(static_cast<std::size_t>(std::min<std::uint64_t>(SpoolChunk, FSpoolSize - FSpoolRead)), '\0');
+    const ssize_t read = Writable ? pread(FSpool, chunk.data(), chunk.size(), static_cast<off_t>(FSpoolRead)) : 0;
+    if (read > 0) {
+        FSpoolRead += static_cast<std::uint64_t>(read);
+        Writable = WriteAll(Input, chunk.data(), static_cast<std::size_t>(read));
+    }
+    // Everything spooled is sent (or can no longer be): the sound goes straight to the command from now.
+    if (read <= 0 || FSpoolRead >= FSpoolSize) {
+        CloseSpool();
+    }
+    return Writable && read >= 0;
+}
+
+void TEncoder::CloseSpool()
+{
+    if (FSpool >= 0) {
+        close(FSpool);
+        FSpool = -1;
+    }
+}
+
+bool TEncoder::WriteAll(int Input, const char* Data, std::size_t Size)
 {
     while (Size > 0) {
-        const ssize_t written = send(FInput, Data, Size, MSG_NOSIGNAL);
+        const ssize_t written = send(Input, Data, Size, MSG_NOSIGNAL);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -162,7 +288,8 @@ bool TEncoder::Stop()
     }
     FQueued.notify_one();
     FWriter.join();
-    FExitedWell = WaitForProcess();
+    std::lock_guard spawnLock(FSpawnLock);
+    FExitedWell = FProcess != 0 && WaitForProcess();
     return FExitedWell;
 }
 
