@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -82,4 +83,51 @@ TEST(TEncoder, MissingCommandFailsToStartAndDeadCommandDoesNotHurt)
     }
     encoder->Stop();
     SUCCEED();
+}
+
+// A deferred encoder keeps the sound until the command is wanted: Run, or a spool past its limit.
+TEST(TEncoder, DeferredCommandGetsEverySpooledSampleOnlyWhenItRuns)
+{
+    QTemporaryDir folder;
+    const std::vector<float> samples = {0.5f, -0.5f, 0.25f, -0.25f};
+    const QByteArray fed = QByteArray::fromHex("004000c0002000e0");
+    const struct
+    {
+        const char* Name;
+        bool Run;
+        std::uint64_t SpoolLimit;
+        bool Output; // the command ran and its output holds every sample
+    } cases[] = {
+        {"run after feeding", true, TEncoder::DefaultSpoolLimit, true},
+        {"never run", false, TEncoder::DefaultSpoolLimit, false},
+        {"spool past its limit", false, 16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString output = folder.filePath(QString::fromLatin1(c.Name));
+        auto encoder = TEncoder::StartDeferred({"sh", "-c", "cat > \"$0\"", output.toStdString()},
+                                               folder.path().toStdString(), c.SpoolLimit);
+        ASSERT_TRUE(encoder);
+        for (int i = 0; i < 4; ++i) {
+            encoder->Feed(samples.data(), 2);
+        }
+        if (c.Run) {
+            EXPECT_FALSE(QFile::exists(output));
+            EXPECT_TRUE(encoder->Run());
+            encoder->Feed(samples.data(), 2);
+        }
+        EXPECT_EQ(encoder->Stop(), c.Output);
+        QFile file(output);
+        EXPECT_EQ(file.exists(), c.Output);
+        if (c.Output) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            EXPECT_TRUE(bytes.startsWith("RIFF"));
+            EXPECT_EQ(bytes.mid(44), fed.repeated(c.Run ? 5 : 4));
+        }
+    }
+    // The spool is never left in the folder.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter("encoder-"), QStringList());
+    EXPECT_FALSE(TEncoder::StartDeferred({"kolvena-no-such-encoder"}, folder.path().toStdString()));
+    EXPECT_FALSE(TEncoder::StartDeferred({"cat"}, folder.filePath("missing").toStdString()));
 }

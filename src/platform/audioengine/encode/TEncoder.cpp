@@ -201,10 +201,12 @@ void TEncoder::WriteLoop()
                 CloseSpool();
             } else if (input >= 0) {
                 writable = SendFromSpool(input, writable);
+            } else if (FSpoolSize >= FSpoolLimit) {
+                if (!Spawn()) {
+                    CloseSpool();
+                }
             } else if (stopping) {
                 break; // never ran: nobody wants the sound
-            } else if (FSpoolSize >= FSpoolLimit && !Spawn()) {
-                CloseSpool();
             }
         } else if (input >= 0) {
             writable = writable && WriteAll(input, chunk.data(), chunk.size());
