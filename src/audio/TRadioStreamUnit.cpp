@@ -12,6 +12,7 @@
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 
+std::mutex TRadioStream::FTakeLock;
 std::mutex TRadioStream::FLock;
 std::unique_ptr<QFile> TRadioStream::FBuffer;
 std::uint64_t TRadioStream::FFirstPosition = 0;
@@ -56,6 +57,7 @@ QString WriteFile(const QString& Path, const QByteArray& Contents)
 
 void TRadioStream::Initialize()
 {
+    std::lock_guard take(FTakeLock);
     std::lock_guard lock(FLock);
     if (FBuffer)
         return;
@@ -66,6 +68,7 @@ void TRadioStream::Initialize()
 
 void TRadioStream::Finalize()
 {
+    std::lock_guard take(FTakeLock);
     std::lock_guard lock(FLock);
     FBuffer.reset();
 }
@@ -110,6 +113,7 @@ void TRadioStream::BeginConnection()
 
 void TRadioStream::AbandonConnection()
 {
+    std::lock_guard take(FTakeLock);
     std::lock_guard lock(FLock);
     if (FBuffer && FConnectionStart >= FFirstPosition)
         FBuffer->resize(static_cast<qint64>(FConnectionStart - FFirstPosition));
@@ -129,12 +133,29 @@ std::uint64_t TRadioStream::EndPosition()
 
 QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat)
 {
-    std::lock_guard lock(FLock);
-    if (!FBuffer || !FBuffer->isOpen())
-        return {};
-    FBuffer->seek(0);
-    const QByteArray data = FBuffer->readAll();
-    const std::uint64_t relative = Position > FFirstPosition ? Position - FFirstPosition : 0;
+    std::lock_guard take(FTakeLock);
+    // The file is handed over under the lock, and the network thread writes into a new one while the
+    // old one is read and scanned; only the bytes after the cut and what arrived meanwhile are copied
+    // back under the lock.
+    std::unique_ptr<QFile> taken;
+    std::uint64_t first = 0;
+    std::uint64_t handedOver = 0;
+    {
+        std::lock_guard lock(FLock);
+        if (!FBuffer || !FBuffer->isOpen())
+            return {};
+        first = FFirstPosition;
+        handedOver = first + static_cast<std::uint64_t>(FBuffer->size());
+        FFirstPosition = handedOver;
+        taken = std::move(FBuffer);
+        QFile::remove(TLumetraPathManager::GetBufferFilePath()); // the open file stays readable
+        FBuffer = std::make_unique<QFile>(TLumetraPathManager::GetBufferFilePath());
+        Recreate();
+    }
+    taken->seek(0);
+    const QByteArray data = taken->readAll();
+    taken.reset();
+    const std::uint64_t relative = Position > first ? Position - first : 0;
     const auto position =
         static_cast<qsizetype>(std::min<std::uint64_t>(relative, static_cast<std::uint64_t>(data.size())));
     std::vector<TStreamFrame> frames;
@@ -143,14 +164,25 @@ QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioF
         frames = FindStreamFrames(data, AudioFormat);
         cut = FindFrameCut(frames, position);
     }
-    Recreate();
-    FBuffer->write(data.constData() + cut, data.size() - cut);
-    FFirstPosition += static_cast<std::uint64_t>(cut);
+    {
+        std::lock_guard lock(FLock);
+        // Unless the new bytes outgrew their limit meanwhile (and so dropped what came before them),
+        // the rest of the old ones goes back in front of them.
+        if (FBuffer->isOpen() && FFirstPosition == handedOver) {
+            FBuffer->seek(0);
+            const QByteArray arrived = FBuffer->readAll();
+            Recreate();
+            FBuffer->write(data.constData() + cut, data.size() - cut);
+            FBuffer->write(arrived);
+            FFirstPosition = first + static_cast<std::uint64_t>(cut);
+        }
+    }
     return HasStreamFrames(AudioFormat) ? JoinFramesBefore(data, frames, cut) : data.left(cut);
 }
 
 void TRadioStream::ClearBuffer()
 {
+    std::lock_guard take(FTakeLock);
     std::lock_guard lock(FLock);
     if (!FBuffer)
         return;

@@ -27,7 +27,9 @@ struct TRecordingSave
 // more. MP3 and AAC bytes are taken out on frame boundaries, and only whole frames are saved.
 //
 // Threads: Write runs on the engine's network thread of the playing stream; everything else runs on the
-// user-interface thread or the stream worker. The buffer and its positions are guarded by FLock.
+// user-interface thread or the stream worker. The buffer and its positions are guarded by FLock, which
+// is held only for short steps, so that the network thread never waits long; FTakeLock makes the
+// operations that take, clear or cut the buffer (all but Write and the position readers) one at a time.
 class TRadioStream
 {
 public:
@@ -53,7 +55,8 @@ public:
     static std::uint64_t EndPosition();
 
     // Takes the bytes before Position out of the buffer and returns the whole frames among them. For
-    // MP3 and AAC a frame that Position cuts goes whole to the side that holds more of it.
+    // MP3 and AAC a frame that Position cuts goes whole to the side that holds more of it. The bytes are
+    // read and scanned while Write goes on into a new file.
     static QByteArray TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat);
     // Empties the buffer.
     static void ClearBuffer();
@@ -81,6 +84,7 @@ private:
     static void Recreate();
     static void KeepNewest(qint64 Bytes);
 
+    static std::mutex FTakeLock;
     static std::mutex FLock;
     // Guarded by FLock.
     static std::unique_ptr<QFile> FBuffer;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -233,6 +236,29 @@ TEST_F(TRadioStreamTest, ABufferWithALimitKeepsItsNewerHalfWhenItGrowsPastIt)
     TRadioStream::Write(bytes.constData(), 600, 1000);
     TRadioStream::Write(bytes.constData() + 600, 600, 1000);
     EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG), bytes.right(500));
+}
+
+// The network thread writes while the buffer is taken: every byte ends up in one taken part, in order.
+TEST_F(TRadioStreamTest, BytesWrittenWhileTheBufferIsTakenFollowItsRest)
+{
+    TRadioStream::ClearBuffer();
+    QByteArray written;
+    for (int i = 0; i < 400000; ++i)
+        written.append(static_cast<char>((i * 7 + i / 251) % 256));
+    TRadioStream::Write(written.constData(), 200000);
+    std::atomic<bool> done{false};
+    std::thread network([&] {
+        for (qsizetype at = 200000; at < written.size(); at += 1000)
+            TRadioStream::Write(written.constData() + at, 1000);
+        done = true;
+    });
+    QByteArray taken;
+    while (!done)
+        taken += TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 500, CTYPE_STREAM_OGG);
+    network.join();
+    taken += TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG);
+    EXPECT_EQ(taken.size(), written.size());
+    EXPECT_TRUE(taken == written);
 }
 
 TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
