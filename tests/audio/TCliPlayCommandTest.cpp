@@ -99,6 +99,27 @@ TEST_F(TCliPlayCommandTest, CtrlCStopsCleanlyAndSavesTheRecording)
     EXPECT_LT(FramesSeconds(SavedFiles().first()), seconds + 1.5);
 }
 
+// A server's title and station name with line breaks and terminal escapes: the terminal sees none of
+// them, and neither do the names of the saved file and its folder.
+TEST_F(TCliPlayCommandTest, PrintsAndSavesNoControlCharactersOfTheServer)
+{
+    Start({QStringLiteral("--url"),
+           StreamURL(QStringLiteral("tone.mp3"),
+                     QStringLiteral("title=0:A%0Ab%1B%5B2J%20-%20One%07&name=Bad%09FM%1B%5D0;x%07%7F")),
+           QStringLiteral("--record"), QStringLiteral("3"), QStringLiteral("--seconds"), QStringLiteral("2")});
+    EXPECT_TRUE(FProcess.waitForFinished(20000));
+    const QByteArray output = FProcess.readAllStandardOutput();
+    EXPECT_EQ(FProcess.exitCode(), 0);
+    const QString text = QString::fromUtf8(output);
+    EXPECT_TRUE(text.contains(QStringLiteral("\nreTitleChanged Ab[2J - One\n"))) << output.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x00-\\x09\\x0b-\\x1f\\x7f]"))))
+        << output.toStdString();
+    ASSERT_EQ(SavedFiles().size(), 1);
+    EXPECT_TRUE(SavedFiles().first().startsWith(MusicFolder() + QStringLiteral("BadFM]0;x/BadFM]0;x @ ")))
+        << SavedFiles().first().toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("saved ") + SavedFiles().first() + QLatin1Char('\n')));
+}
+
 TEST_F(TCliPlayCommandTest, PlaysAFileToItsEnd)
 {
     ASSERT_TRUE(MakeMp3(QStringLiteral("short.mp3"), 0.5));
