@@ -34,7 +34,9 @@ QString FolderForStation(const QString& RadiostationTitle)
 
 QString StreamFileName(const QString& RadiostationTitle, const QDateTime& RecordStartTime)
 {
-    return RadiostationTitle + QStringLiteral(" @ ") +
+    // A long station title leaves room for the times, the number and the extension.
+    constexpr qsizetype KTimesRoom = 64;
+    return ShortenFileName(RadiostationTitle, MaxFileNameBytes - KTimesRoom) + QStringLiteral(" @ ") +
            RecordStartTime.toString(QStringLiteral("dd.MM.yyyy HH.mm.ss")) + QStringLiteral(" - ") +
            QDateTime::currentDateTime().toString(QStringLiteral("HH.mm.ss"));
 }

@@ -337,6 +337,12 @@ TEST_F(TRadioStreamTest, SavesUnderNamesWithoutControlCharactersWithinTheLengthO
         EXPECT_TRUE(name.endsWith(QStringLiteral(".mp3")));
     }
     EXPECT_EQ(SavedFiles().filter(QRegularExpression(QStringLiteral(" \\(2\\)\\.mp3$"))).size(), 1);
+    // A file named after the station keeps its times.
+    const QString stream =
+        TRadioStream::SaveFile(longStation, {}, start, QStringLiteral(".mp3"), Mp3Frame()).Path;
+    EXPECT_TRUE(QFileInfo(stream).fileName().contains(QStringLiteral(" @ 07.03.2026 09.05.04 - ")))
+        << stream.toStdString();
+    EXPECT_LE(QFileInfo(stream).fileName().toUtf8().size(), 255);
 }
 
 TEST_F(TRadioStreamTest, AFileThatCannotBeWrittenUnderItsNameIsKeptUnderAFallbackName)
