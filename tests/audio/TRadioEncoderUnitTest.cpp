@@ -12,6 +12,7 @@
 #include "audio/TRadioEncoderUnit.h"
 #include "audio/TRadioStreamThreadUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -81,13 +82,11 @@ TEST_F(TRadioEncoderTest, ListeningRunsNoLameAndARecordingStillGetsTheTrackFromI
     // A lame on PATH that notes each start.
     QTemporaryDir bin;
     const QString starts = bin.filePath(QStringLiteral("starts"));
-    QFile wrapper(bin.filePath(QStringLiteral("lame")));
-    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
-    wrapper.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\nexec '%2' \"$@\"\n")
-                      .arg(starts, QStandardPaths::findExecutable(QStringLiteral("lame")))
-                      .toUtf8());
-    wrapper.close();
-    wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString wrapper = bin.filePath(QStringLiteral("lame"));
+    ASSERT_TRUE(WriteTestFile(wrapper, QStringLiteral("#!/bin/sh\necho started >> '%1'\nexec '%2' \"$@\"\n")
+                                           .arg(starts, QStandardPaths::findExecutable(QStringLiteral("lame")))
+                                           .toUtf8()));
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8() + ':' + path);
     // Three titles: the first track is only listened to, the second is recorded from its middle.
@@ -114,9 +113,7 @@ TEST_F(TRadioEncoderTest, ListeningRunsNoLameAndARecordingStillGetsTheTrackFromI
     ASSERT_EQ(SavedFiles(), QStringList{track});
     EXPECT_EQ(DecodeErrors(track), QString());
     EXPECT_NEAR(FramesSeconds(track), played, 0.6);
-    QFile startsFile(starts);
-    ASSERT_TRUE(startsFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(startsFile.readAll().count('\n'), 1);
+    EXPECT_EQ(ReadTestFile(starts), "started\n");
 }
 
 // The reconnection comes in the first track; the running encoder goes on with the new stream, so the

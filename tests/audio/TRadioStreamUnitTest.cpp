@@ -350,18 +350,13 @@ TEST_F(TRadioStreamTest, AFileThatCannotBeWrittenUnderItsNameIsKeptUnderAFallbac
     const QDateTime start(QDate(2026, 3, 7), QTime(9, 5, 4));
     const QByteArray audio = Mp3Frame() + Mp3Frame(true);
     // A file where the station's folder should be.
-    QDir().mkpath(MusicFolder());
-    QFile blocker(MusicFolder() + QStringLiteral("Blocked FM"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(WriteTestFile(MusicFolder() + QStringLiteral("Blocked FM")));
     const TRecordingSave kept =
         TRadioStream::SaveFile(QStringLiteral("Blocked FM"), "A - B", start, QStringLiteral(".mp3"), audio);
     EXPECT_TRUE(kept.Failed);
     EXPECT_TRUE(kept.Path.startsWith(MusicFolder() + QStringLiteral("Recording @ 07.03.2026 09.05.04 - ")))
         << kept.Path.toStdString();
-    QFile file(kept.Path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().left(audio.size()), audio);
+    EXPECT_EQ(ReadTestFile(kept.Path).left(audio.size()), audio);
     EXPECT_EQ(FSaved, QStringList{kept.Path});
 
     // Without a usable music folder the audio stays beside the recording buffer.
@@ -377,10 +372,7 @@ TEST_F(TRadioStreamTest, AFileThatCannotBeWrittenUnderItsNameIsKeptUnderAFallbac
 TEST_F(TRadioStreamTest, AFailedSaveWhileRecordingIsReportedWithWhereTheAudioWasKept)
 {
     ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
-    QDir().mkpath(MusicFolder());
-    QFile blocker(MusicFolder() + QStringLiteral("Test FM"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(WriteTestFile(MusicFolder() + QStringLiteral("Test FM")));
     PlayAndRecord(StreamURL(QStringLiteral("tone.mp3"), KThreeTracks), 2);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged B - Two")));
     TRadioStreamThread::Stop();
