@@ -52,7 +52,8 @@ void BM_TakeBufferOfOneHour(benchmark::State& State)
             while (taking) {
                 const auto start = std::chrono::steady_clock::now();
                 TRadioStream::Write(frame.constData(), static_cast<int>(frame.size()));
-                const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
+                const std::chrono::duration<double, std::milli> waited =
+                    std::chrono::steady_clock::now() - start;
                 longestWait = std::max(longestWait, waited.count());
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }

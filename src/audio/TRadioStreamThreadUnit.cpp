@@ -515,7 +515,8 @@ void TRadioStreamThread::SaveRecording(bool AsTrack, std::uint64_t EndPosition, 
 {
     if (!FNeedsEncoding) {
         const QByteArray audio = TRadioStream::TakeBuffer(EndPosition, FChannelType);
-        ReportSave(AsTrack ? TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime, FChannelType, audio)
+        ReportSave(AsTrack ? TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime,
+                                                     FChannelType, audio)
                            : TRadioStream::SaveStream(FStationTitle, FRecordStartTime, FChannelType, audio));
         return;
     }

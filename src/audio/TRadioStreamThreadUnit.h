@@ -13,9 +13,9 @@
 #include "platform/audioengine/TAudioTypes.h"
 
 class QThread;
-struct TRecordingSave;
 class QTimer;
 struct TRadioStreamWorkerJob;
+struct TRecordingSave;
 
 // Plays one internet radio stream at a time: a catalogue station through its PLS playlist from the
 // stream server, or a plain stream address. Each connection attempt runs on a worker thread

@@ -196,7 +196,8 @@ TRecordingSave TRadioStream::SaveTrack(const QString& RadiostationTitle, const Q
                                        const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
                                        const QByteArray& Audio)
 {
-    return SaveFile(RadiostationTitle, MetaTags, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
+    return SaveFile(RadiostationTitle, MetaTags, RecordStartTime, GetChannelTypeExtension(AudioFormat),
+                    Audio);
 }
 
 TRecordingSave TRadioStream::SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
@@ -232,7 +233,8 @@ TRecordingSave TRadioStream::SaveFile(const QString& RadiostationTitle, const QB
         if (save.Path.isEmpty())
             qWarning().noquote() << "The recording" << wanted << "could not be saved anywhere; it is lost";
         else
-            qWarning().noquote() << "The recording" << wanted << "could not be saved; it is kept as" << save.Path;
+            qWarning().noquote() << "The recording" << wanted << "could not be saved; it is kept as"
+                                 << save.Path;
     }
     if (!save.Path.isEmpty() && OnSave)
         OnSave(save.Path);

@@ -6,10 +6,10 @@
 
 namespace {
 
-const char* const KStreamEventNames[] = {"reQueryPlay",       "reStopped",        "reConnectionStart",
-                                         "reConnectionEnd",   "reError",          "reBuffering",
-                                         "reTitleChanged",    "reRecordingStart", "reRecordingEnd",
-                                         "rePlaying",         "reLinkState",      "reReconnectCountdown",
+const char* const KStreamEventNames[] = {"reQueryPlay",        "reStopped",        "reConnectionStart",
+                                         "reConnectionEnd",    "reError",          "reBuffering",
+                                         "reTitleChanged",     "reRecordingStart", "reRecordingEnd",
+                                         "rePlaying",          "reLinkState",      "reReconnectCountdown",
                                          "reReconnectAttempt", "reRecordingSaveFailed"};
 const char* const KErrorNames[] = {"seNoInternet", "seStationUnavailable", "seBitrateUnavailable",
                                    "seReconnectionFailed", "seConnectionLost"};
@@ -98,6 +98,7 @@ QString DescribeEventMessage(const TMessage& message)
     if (message.Msg == WM_RADIO_STREAM_EVENT)
         return RemoveControlChars(DescribeStreamEvent(message));
     const QString name = NameOf(KFileEventNames, message.WParam);
-    return message.WParam == fePlaying ? name + QLatin1Char(' ') + RemoveControlChars(GetMessageString(message))
-                                       : name;
+    return message.WParam == fePlaying
+               ? name + QLatin1Char(' ') + RemoveControlChars(GetMessageString(message))
+               : name;
 }

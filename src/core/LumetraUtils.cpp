@@ -146,7 +146,8 @@ QString ShortenFileName(const QString& name, qsizetype maxBytes)
     qsizetype end = 0;
     while (end < name.size()) {
         const char16_t c = name[end].unicode();
-        const bool pair = QChar::isHighSurrogate(c) && end + 1 < name.size() && name[end + 1].isLowSurrogate();
+        const bool pair =
+            QChar::isHighSurrogate(c) && end + 1 < name.size() && name[end + 1].isLowSurrogate();
         const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
         if (bytes + size > maxBytes)
             break;

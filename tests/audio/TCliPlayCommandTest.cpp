@@ -106,7 +106,8 @@ TEST_F(TCliPlayCommandTest, PrintsAndSavesNoControlCharactersOfTheServer)
     Start({QStringLiteral("--url"),
            StreamURL(QStringLiteral("tone.mp3"),
                      QStringLiteral("title=0:A%0Ab%1B%5B2J%20-%20One%07&name=Bad%09FM%1B%5D0;x%07%7F")),
-           QStringLiteral("--record"), QStringLiteral("3"), QStringLiteral("--seconds"), QStringLiteral("2")});
+           QStringLiteral("--record"), QStringLiteral("3"), QStringLiteral("--seconds"),
+           QStringLiteral("2")});
     EXPECT_TRUE(FProcess.waitForFinished(20000));
     const QByteArray output = FProcess.readAllStandardOutput();
     EXPECT_EQ(FProcess.exitCode(), 0);

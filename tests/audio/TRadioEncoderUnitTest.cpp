@@ -83,9 +83,10 @@ TEST_F(TRadioEncoderTest, ListeningRunsNoLameAndARecordingStillGetsTheTrackFromI
     QTemporaryDir bin;
     const QString starts = bin.filePath(QStringLiteral("starts"));
     const QString wrapper = bin.filePath(QStringLiteral("lame"));
-    ASSERT_TRUE(WriteTestFile(wrapper, QStringLiteral("#!/bin/sh\necho started >> '%1'\nexec '%2' \"$@\"\n")
-                                           .arg(starts, QStandardPaths::findExecutable(QStringLiteral("lame")))
-                                           .toUtf8()));
+    ASSERT_TRUE(
+        WriteTestFile(wrapper, QStringLiteral("#!/bin/sh\necho started >> '%1'\nexec '%2' \"$@\"\n")
+                                   .arg(starts, QStandardPaths::findExecutable(QStringLiteral("lame")))
+                                   .toUtf8()));
     QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8() + ':' + path);

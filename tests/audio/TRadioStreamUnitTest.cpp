@@ -299,7 +299,7 @@ TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
 TEST_F(TRadioStreamTest, SavesUnderNamesWithoutControlCharactersWithinTheLengthOfALinuxName)
 {
     const QDateTime start(QDate(2026, 3, 7), QTime(9, 5, 4));
-    const QString longStation = QString::fromUtf8("Радио ").repeated(30);       // 360 bytes
+    const QString longStation = QString::fromUtf8("Радио ").repeated(30); // 360 bytes
     const QByteArray longTitle = QString::fromUtf8("Исполнитель - Очень длинная песня ").repeated(6).toUtf8();
     const struct
     {

@@ -30,10 +30,10 @@ TEST(LumetraUtils, GetUniqueFilePathShortensTheNameToTheBytesLinuxAllows)
         QString Start; // of the name expected
     } cases[] = {
         {QString(300, QChar('a')), "aaa"},
-        {QString::fromUtf8("Ж").repeated(200), QString::fromUtf8("ЖЖЖ")}, // two bytes each
+        {QString::fromUtf8("Ж").repeated(200), QString::fromUtf8("ЖЖЖ")},     // two bytes each
         {QString::fromUtf8("日本").repeated(100), QString::fromUtf8("日本")}, // three bytes each
-        {QString::fromUtf8("😀").repeated(100), QString::fromUtf8("😀")},    // four bytes, two UTF-16 units
-        {"  " + QString(300, QChar('b')), "bbb"},                           // no leading blanks
+        {QString::fromUtf8("😀").repeated(100), QString::fromUtf8("😀")},       // four bytes, two UTF-16 units
+        {"  " + QString(300, QChar('b')), "bbb"},                             // no leading blanks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name.left(8).toStdString());
@@ -43,7 +43,7 @@ TEST(LumetraUtils, GetUniqueFilePathShortensTheNameToTheBytesLinuxAllows)
             EXPECT_TRUE(name.startsWith(c.Start)) << name.toStdString();
             EXPECT_TRUE(name.endsWith(expectedEnd)) << name.toStdString();
             EXPECT_LE(name.toUtf8().size(), 255);
-            EXPECT_GT(name.toUtf8().size(), 255 - 4); // cut only as far as a character needs
+            EXPECT_GT(name.toUtf8().size(), 255 - 4);          // cut only as far as a character needs
             EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name); // no character cut in half
             ASSERT_TRUE(WriteTestFile(unique));
         }
@@ -60,7 +60,8 @@ TEST(LumetraUtils, FileNameCleaning)
         QString Trimmed;
     } cases[] = {
         {"a\"b*c/d:e<f>g?h\\i|j", "abcdefghij", "a\"b*c/d:e<f>g?h\\i|j"},
-        {QString::fromUtf8("  Мой. трек . ."), QString::fromUtf8("  Мой. трек . ."), QString::fromUtf8("Мой. трек")},
+        {QString::fromUtf8("  Мой. трек . ."), QString::fromUtf8("  Мой. трек . ."),
+         QString::fromUtf8("Мой. трек")},
         {"name.", "name.", "name"},
         {"...", "...", ""},
         {"  ", "  ", ""},

@@ -100,7 +100,8 @@ public:
     // sound is kept in a spool file there until RunEncoder (see TEncoder). 0 when the channel is unknown
     // or the command cannot be started (or, deferred, is not found). Freeing the channel leaves the
     // encoder waiting, without sound, for SetEncoderChannel.
-    TAudioHandle StartEncoder(TAudioHandle Channel, const QString& CommandLine, const QString& SpoolFolder = {});
+    TAudioHandle StartEncoder(TAudioHandle Channel, const QString& CommandLine,
+                              const QString& SpoolFolder = {});
     // Starts a deferred encoder's command, which gets the spooled sound first. True when it runs.
     bool RunEncoder(TAudioHandle Encoder);
     // Ends the command's input and waits until it has finished its output. True when the command ran and

@@ -185,7 +185,8 @@ void TEncoder::WriteLoop()
         {
             std::unique_lock lock(FLock);
             // A running command with spooled sound still to get does not wait for new sound.
-            FQueued.wait(lock, [this] { return FStopping || !FQueue.empty() || (FSpool >= 0 && FInput >= 0); });
+            FQueued.wait(lock,
+                         [this] { return FStopping || !FQueue.empty() || (FSpool >= 0 && FInput >= 0); });
             chunk.swap(FQueue);
             FQueue.clear();
             stopping = FStopping;
@@ -241,8 +242,10 @@ bool TEncoder::AppendToSpool(const std::string& Bytes)
 
 bool TEncoder::SendFromSpool(int Input, bool Writable)
 {
-    std::string chunk(static_cast<std::size_t>(std::min<std::uint64_t>(SpoolChunk, FSpoolSize - FSpoolRead)), '\0');
-    const ssize_t read = Writable ? pread(FSpool, chunk.data(), chunk.size(), static_cast<off_t>(FSpoolRead)) : 0;
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(SpoolChunk, FSpoolSize - FSpoolRead));
+    std::string chunk(size, '\0');
+    const ssize_t read =
+        Writable ? pread(FSpool, chunk.data(), chunk.size(), static_cast<off_t>(FSpoolRead)) : 0;
     if (read > 0) {
         FSpoolRead += static_cast<std::uint64_t>(read);
         Writable = WriteAll(Input, chunk.data(), static_cast<std::size_t>(read));
