@@ -11,6 +11,7 @@
 
 #include "platform/audioengine/TAudioTypes.h"
 #include "platform/audioengine/encode/TEncoder.h"
+#include "support/TTestFiles.h"
 
 namespace {
 
@@ -68,6 +69,20 @@ TEST(TEncoder, LameMakesAnMp3OfTheFedSound)
     const QByteArray mp3 = file.read(4);
     EXPECT_GT(file.size(), 4000);
     EXPECT_TRUE(mp3.startsWith("ID3") || (static_cast<unsigned char>(mp3[0]) == 0xFF));
+
+    // Deferred until half of the sound was fed, LAME makes the very same file.
+    const QString deferredOutput = folder.filePath("deferred.mp3");
+    auto deferred = TEncoder::StartDeferred({"lame", "--alt-preset", "standard", "-", deferredOutput.toStdString()},
+                                            folder.path().toStdString());
+    ASSERT_TRUE(deferred);
+    for (std::size_t done = 0; done < samples.size() / 2; done += 1764) {
+        if (done == 22050 / 1764 * 1764) {
+            EXPECT_TRUE(deferred->Run());
+        }
+        deferred->Feed(samples.data() + done * 2, 1764);
+    }
+    EXPECT_TRUE(deferred->Stop());
+    EXPECT_EQ(ReadTestFile(deferredOutput), ReadTestFile(output));
 }
 
 TEST(TEncoder, MissingCommandFailsToStartAndDeadCommandDoesNotHurt)
