@@ -123,6 +123,8 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"Radio_ReconnectionAttempt_Text",
     u"Radio_ReconnectIn_Text",
     u"Saved_Text",
+    u"Radio_RecordingKeptAs_Text",
+    u"Radio_RecordingLost_Text",
     u"IntegrityCheckingFailed_ErrorMessage",
     u"LanguageFileRejected_ErrorMessage",
     u"ELMCorruptedStationsDBFile_ErrorMessage",
@@ -345,9 +347,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 132u);
+    EXPECT_EQ(ProgramKeys.size(), 134u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 311u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 313u);
     EXPECT_EQ(actual, expected);
 }
 
