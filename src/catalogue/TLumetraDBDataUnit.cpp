@@ -216,3 +216,10 @@ TDateTime TLumetraHistoryDBData::GetLastPlayDateTime(int index)
     FHistoryDB.SetRecNo(index + 1);
     return FHistoryDB.FieldByName(u"LastPlayDateTime").AsDateTime();
 }
+
+void TLumetraHistoryDBData::ClearHistory()
+{
+    FHistoryDB.EmptyDataSet();
+    if (const auto& afterDelete = FHistoryDB.AfterDelete())
+        afterDelete(FHistoryDB);
+}

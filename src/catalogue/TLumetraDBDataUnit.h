@@ -79,6 +79,7 @@ public:
     const std::vector<bool>& FavouritesArray() const { return TLumetraGlobalDBData::FavouritesArray(); }
     TDataSet& MappedDB() { return FMappedDB; }
     TDataSet& StationsDB() { return FStationsDB; }
+    TDataSet& HistoryDB() { return FHistoryDB; }
     // The catalogue clone ordered by identifier (favourites and history); null for the catalogue.
     TDataSet* StationsDBClone();
     // Rows of the mapped dataset as the filter currently leaves them.
@@ -137,6 +138,9 @@ public:
     TLumetraHistoryDBData(TDataSet& stationsDB, TDataSet& favouritesDB, TDataSet& historyDB);
 
     TDateTime GetLastPlayDateTime(int index);
+    // Empties the history, the records the filter hides included, and raises its after-delete
+    // event once, so the list refreshes and history.db is saved once.
+    void ClearHistory();
 
     TTimeRangesArray& Times() { return FTimes; }
     THistoryStationsFilter& Filter() { return static_cast<THistoryStationsFilter&>(StationsFilter()); }

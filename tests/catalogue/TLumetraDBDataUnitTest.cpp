@@ -154,4 +154,24 @@ TEST_F(TDBDataTest, HistoryIsNewestFirstAndHidesStationsNotInTheCatalogue)
     EXPECT_EQ(history.GetBitrates(1), "64 128");
 }
 
+TEST_F(TDBDataTest, ClearingHistoryEmptiesRecordsTheFilterHidesAndSavesOnce)
+{
+    WriteDefaultFiles();
+    const auto& s = DefaultStations();
+    WriteHistory({{s[1], 46000.25}, {s[3], 46002.5}, {{777, "Gone", 1, 10, ""}, 46003.0}, {s[0], 46001.0}});
+    OpenDataBases();
+    int changes = 0;
+    FDataBases->OnHistoryChanged = [&] { ++changes; };
+    TLumetraHistoryDBData history(Stations(), Favourites(), History());
+    EXPECT_EQ(&history.HistoryDB(), &History());
+    history.Filter().SetTitleFilter(s[3].Title);
+    history.Filter().ApplyFilter();
+    ASSERT_EQ(history.RecordCount(), 1);
+
+    history.ClearHistory();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(history.RecordCount(), 0);
+    EXPECT_EQ(SavedRecordCount(TLumetraPathManager::GetHistoryDBFilePath()), 0);
+}
+
 } // namespace

@@ -258,6 +258,17 @@ void TDataSet::Delete()
         FAfterDelete(*this);
 }
 
+void TDataSet::EmptyDataSet()
+{
+    CheckActive();
+    CheckNotFiltering();
+    Cancel();
+    TRecordStore& store = FView->Store();
+    while (!store.Order().empty())
+        store.DeleteRecord(store.Order().back());
+    MoveTo(-1);
+}
+
 bool TDataSet::Filtered() const
 {
     return FView && FView->Filtered();

@@ -107,6 +107,9 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Deletes every record, those the filter hides included, as all cursors see it. Raises no
+    // AfterDelete: the caller tells once what changed.
+    void EmptyDataSet();
 
     bool Filtered() const;
     void SetFiltered(bool filtered); // either way the first row becomes current

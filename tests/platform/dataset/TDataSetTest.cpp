@@ -435,6 +435,31 @@ TEST_F(TDataSetTest, FilteredCursorFindsOnlyVisibleRecords)
     EXPECT_EQ(Titles(), List({"Charlie", "Delta", "Echo"}));
 }
 
+TEST_F(TDataSetTest, EmptyDataSetDeletesHiddenRecordsTooForEveryCursorWithoutEvents)
+{
+    int deletes = 0;
+    FDataSet.SetAfterDelete([&](TDataSet&) { ++deletes; });
+    TDataSet clone;
+    clone.CloneCursor(FDataSet);
+    FDataSet.AddIndex(QStringLiteral("PrimIDIndex"), QStringLiteral("ID"));
+    FDataSet.SetIndexName(QStringLiteral("PrimIDIndex"));
+    FDataSet.SetOnFilterRecord([](TDataSet& dataSet, bool& accept) {
+        accept = dataSet.FieldByName(u"Title").AsStringView() == u"Bravo";
+    });
+    FDataSet.SetFiltered(true);
+    ASSERT_EQ(FDataSet.RecordCount(), 1);
+
+    FDataSet.EmptyDataSet();
+    EXPECT_EQ(FDataSet.RecordCount(), 0);
+    EXPECT_TRUE(FDataSet.Eof());
+    EXPECT_EQ(clone.RecordCount(), 0);
+    EXPECT_EQ(deletes, 0);
+    FDataSet.SetFiltered(false);
+    EXPECT_EQ(FDataSet.RecordCount(), 0);
+    AppendStation(FDataSet, QStringLiteral("000001"), QStringLiteral("One"));
+    EXPECT_EQ(clone.RecordCount(), 1);
+}
+
 TEST_F(TDataSetTest, EventsFireAfterEachPostAndDeleteOnThePostingCursor)
 {
     QStringList events;
