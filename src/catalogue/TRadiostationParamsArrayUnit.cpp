@@ -92,9 +92,9 @@ int BitrateOf(QStringView piece)
 
 } // namespace
 
-QString GetTotalItemCaption(TRadiostationParam filterVariable)
+QString TCustomParamObjectArray::GetTotalItemCaption() const
 {
-    switch (filterVariable) {
+    switch (FFilterVariable) {
     case ftCountry:
         return Text("AllCountries_Text");
     case ftGenre:

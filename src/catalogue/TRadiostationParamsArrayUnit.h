@@ -75,18 +75,38 @@ public:
     TTimeRange TimeRange;
 };
 
-// A list of counted items that owns them.
-template <typename T>
-class TCountedParamObjectArray
+// What the filter boxes read of any parameter list, whatever its items: how many there are, each
+// item's text and counter, which filter variable the list stands for, and the caption of the line for
+// all items.
+class TCustomParamObjectArray
 {
 public:
-    explicit TCountedParamObjectArray(TRadiostationParam filterVariable) : FFilterVariable(filterVariable) {}
-    virtual ~TCountedParamObjectArray() = default;
+    explicit TCustomParamObjectArray(TRadiostationParam filterVariable) : FFilterVariable(filterVariable) {}
+    virtual ~TCustomParamObjectArray() = default;
+    TCustomParamObjectArray(const TCustomParamObjectArray&) = delete;
+    TCustomParamObjectArray& operator=(const TCustomParamObjectArray&) = delete;
 
-    int Count() const { return static_cast<int>(FItems.size()); }
+    virtual int Count() const = 0;
+    virtual const TCountedParamObject& Param(int index) const = 0; // 0 <= index < Count()
+    TRadiostationParam FilterVariable() const { return FFilterVariable; }
+    // The localised caption of the first line, which stands for all items.
+    QString GetTotalItemCaption() const;
+
+private:
+    TRadiostationParam FFilterVariable;
+};
+
+// A list of counted items that owns them.
+template <typename T>
+class TCountedParamObjectArray : public TCustomParamObjectArray
+{
+public:
+    using TCustomParamObjectArray::TCustomParamObjectArray;
+
+    int Count() const final { return static_cast<int>(FItems.size()); }
+    const TCountedParamObject& Param(int index) const final { return Items(index); }
     T& Items(int index) { return *FItems[static_cast<std::size_t>(index)]; }
     const T& Items(int index) const { return *FItems[static_cast<std::size_t>(index)]; }
-    TRadiostationParam FilterVariable() const { return FFilterVariable; }
 
     void ResetCounters()
     {
@@ -94,25 +114,13 @@ public:
             item->Counter = 0;
     }
 
-    // The localised caption of the first line, which stands for all items.
-    QString GetTotalItemCaption() const;
-
 protected:
     void Append(std::unique_ptr<T> item) { FItems.push_back(std::move(item)); }
     std::vector<std::unique_ptr<T>>& ItemList() { return FItems; }
 
 private:
-    TRadiostationParam FFilterVariable;
     std::vector<std::unique_ptr<T>> FItems;
 };
-
-QString GetTotalItemCaption(TRadiostationParam filterVariable);
-
-template <typename T>
-QString TCountedParamObjectArray<T>::GetTotalItemCaption() const
-{
-    return ::GetTotalItemCaption(FFilterVariable);
-}
 
 class TEncodedParamObjectArray : public TCountedParamObjectArray<TEncodedIndexedParamObject>
 {

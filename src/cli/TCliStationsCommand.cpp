@@ -64,12 +64,11 @@ std::optional<TStationsOptions> ParseOptions(const QStringList& arguments)
     return valid ? std::optional(options) : std::nullopt;
 }
 
-template <typename TArray>
-void PrintFacet(const TArray& list, QTextStream& out)
+void PrintFacet(const TCustomParamObjectArray& list, QTextStream& out)
 {
     out << list.GetTotalItemCaption() << ":\n";
     for (int i = 0; i < list.Count(); ++i)
-        out << "  " << i << "\t" << list.Items(i).Value << " - " << list.Items(i).Counter << "\n";
+        out << "  " << i << "\t" << list.Param(i).Value << " - " << list.Param(i).Counter << "\n";
 }
 
 void PrintRows(TCustomLumetraDBData& data, QTextStream& out)

@@ -158,4 +158,38 @@ TEST_F(TParamsTest, CaptionsFollowTheLanguage)
     EXPECT_NE(times.Items(0).Value, QString::fromUtf8("Сегодня"));
 }
 
+// The filter boxes see every kind of list through one interface.
+TEST_F(TParamsTest, EveryListIsReadThroughTheCommonInterface)
+{
+    WriteList(TLumetraPathManager::GetCountryDBFilePath(), {{2, "Germany"}, {1, "Austria"}});
+    TCountriesArray countries;
+    countries.CountEncodedParam(TLumetraDBValueConverter::EncodeCountryID(2));
+    TBitratesArray bitrates;
+    bitrates.CountBitratesArray({128, 256, 320});
+    TTimeRangesArray times;
+
+    struct TCase
+    {
+        const TCustomParamObjectArray* List;
+        TRadiostationParam FilterVariable;
+        int Count;
+        QString LastValue;
+        int LastCounter;
+        QString Caption;
+    };
+    const TCase cases[] = {
+        {&countries, ftCountry, 2, "Germany", 1, QString::fromUtf8("Все страны")},
+        {&bitrates, ftBitrate, 3, QString::fromUtf8("от 128 до 320"), 2, QString::fromUtf8("Все битрейты")},
+        {&times, ftTime, 4, QString::fromUtf8("В этом месяце"), 0, QString::fromUtf8("За всё время")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption.toStdString());
+        ASSERT_EQ(c.List->Count(), c.Count);
+        EXPECT_EQ(c.List->FilterVariable(), c.FilterVariable);
+        EXPECT_EQ(c.List->Param(c.Count - 1).Value, c.LastValue);
+        EXPECT_EQ(c.List->Param(c.Count - 1).Counter, c.LastCounter);
+        EXPECT_EQ(c.List->GetTotalItemCaption(), c.Caption);
+    }
+}
+
 } // namespace
