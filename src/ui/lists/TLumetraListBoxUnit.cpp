@@ -1,0 +1,454 @@
+#include "ui/lists/TLumetraListBoxUnit.h"
+
+#include <chrono>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "audio/TRadioStreamThreadUnit.h"
+#include "catalogue/TLumetraDBDataUnit.h"
+#include "core/LumetraMessages.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+#include "ui/LumetraUiUtils.h"
+#include "ui/controls/TRadiostationParamComboBoxUnit.h"
+#include "ui/lists/TLumetraListPanelUnit.h"
+
+namespace {
+
+constexpr double KMillisecondsPerDay = 86400000.0;
+
+// Milliseconds on the clock the playback thread stamps its title changes with.
+std::uint32_t TickCount()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+bool IsItem(const QAction* item, const char* name)
+{
+    return item && item->objectName() == QLatin1String(name);
+}
+
+void ShowItem(QMenu* menu, const char* name, bool visible = true)
+{
+    for (QAction* item : menu->actions())
+        if (IsItem(item, name))
+            item->setVisible(visible);
+}
+
+} // namespace
+
+TLumetraCustomListBox::TLumetraCustomListBox(QObject* owner, QWidget* scrollBox, QScrollBar* scrollBar,
+                                             TPanelClass panelClass)
+    : TPopupMenuListBox(owner, scrollBox, scrollBar, std::move(panelClass)), FTimer(new QTimer(owner))
+{
+    FTimer->setInterval(1000);
+    connect(FTimer, &QTimer::timeout, this, &TLumetraCustomListBox::TimerTick);
+}
+
+TLumetraCustomListBox::~TLumetraCustomListBox()
+{
+    UnbindControls();
+    if (FDBData) {
+        FDBData->StationsFilter().SetOnDataFiltered(nullptr);
+        FDBData->StationsFilter().SetOnCountryIDSet(nullptr);
+        FDBData->StationsFilter().SetOnGenreIDSet(nullptr);
+    }
+}
+
+int TLumetraCustomListBox::GetItemsCount() const
+{
+    return FDBData ? FDBData->RecordCount() : 0;
+}
+
+void TLumetraCustomListBox::RepaintVisibleItems()
+{
+    if (FActivated)
+        TPopupMenuListBox::RepaintVisibleItems();
+}
+
+void TLumetraCustomListBox::RepaintPlayingItem()
+{
+    if (!FActivated)
+        return;
+    for (TDynamicListPanel* row : ActualItems())
+        if (static_cast<TLumetraListPanel*>(row)->EncodedID == PlayingStationEncodedID && !row->isHidden())
+            row->Repaint();
+}
+
+void TLumetraCustomListBox::SetData(std::unique_ptr<TCustomLumetraDBData> dbData)
+{
+    FDBData = std::move(dbData);
+    ResetRows();
+    TCustomStationsFilter& filter = FDBData->StationsFilter();
+    filter.RefreshCounters();
+    filter.SetOnDataFiltered([this] { OnDataFilteredEvent(); });
+    filter.SetOnCountryIDSet([this] {
+        if (CountriesComboBox)
+            CountriesComboBox->SetShowCounterOnMainItem(true);
+        if (GenresComboBox)
+            GenresComboBox->SetShowCounterOnMainItem(false);
+    });
+    filter.SetOnGenreIDSet([this] {
+        if (CountriesComboBox)
+            CountriesComboBox->SetShowCounterOnMainItem(false);
+        if (GenresComboBox)
+            GenresComboBox->SetShowCounterOnMainItem(true);
+    });
+}
+
+void TLumetraCustomListBox::UnbindControls()
+{
+    for (const QMetaObject::Connection& binding : FBindings)
+        disconnect(binding);
+    FBindings.clear();
+}
+
+void TLumetraCustomListBox::BindComboBox(TCustomRadiostationParamComboBox* comboBox,
+                                         const TCustomParamObjectArray& params, int activeIndex,
+                                         std::function<void(int)> choose)
+{
+    if (!comboBox)
+        return;
+    comboBox->OnActiveParamIndexChange = nullptr;
+    comboBox->SetParams(const_cast<TCustomParamObjectArray*>(&params));
+    comboBox->SetActiveParamIndex(activeIndex);
+    comboBox->OnActiveParamIndexChange = [comboBox, choose = std::move(choose)] {
+        choose(comboBox->ActiveParamIndex());
+    };
+}
+
+void TLumetraCustomListBox::Activate()
+{
+    FActivated = true;
+    UnbindControls();
+    TCustomStationsFilter& filter = FDBData->StationsFilter();
+    BindComboBox(CountriesComboBox, FDBData->Countries(), filter.CountryID(),
+                 [&filter](int index) { filter.SetCountryID(index); });
+    BindComboBox(GenresComboBox, FDBData->Genres(), filter.GenreID(),
+                 [&filter](int index) { filter.SetGenreID(index); });
+    if (TitleEdit) {
+        FBindings.push_back(connect(TitleEdit, &QLineEdit::textChanged, this,
+                                    &TLumetraCustomListBox::OnTitleEditChangeEvent));
+        if (!TitleEdit->actions().isEmpty())
+            FBindings.push_back(
+                connect(TitleEdit->actions().constFirst(), &QAction::triggered, TitleEdit, &QLineEdit::clear));
+        {
+            const QSignalBlocker blocker(TitleEdit);
+            TitleEdit->setText(filter.TitleFilter());
+        }
+        OnTitleEditChangeEvent(TitleEdit->text());
+        TitleEdit->setCursorPosition(static_cast<int>(TitleEdit->text().size()));
+    }
+    RepaintVisibleItems();
+}
+
+void TLumetraCustomListBox::Deactivate()
+{
+    FActivated = false;
+    UnbindControls();
+}
+
+void TLumetraCustomListBox::OnTitleEditChangeEvent(const QString& text)
+{
+    const QString name = text.isEmpty() ? QStringLiteral("title_edit") : QStringLiteral("title_active_edit");
+    if (SkinDataName(TitleEdit) != name) {
+        SetSkinDataName(TitleEdit, name);
+        TitleEdit->deselect();
+        TitleEdit->setCursorPosition(static_cast<int>(text.size()));
+    }
+    FDBData->StationsFilter().SetTitleFilter(text);
+}
+
+void TLumetraCustomListBox::RepaintComboBoxes()
+{
+    for (TCustomRadiostationParamComboBox* comboBox : {CountriesComboBox, GenresComboBox})
+        if (comboBox)
+            comboBox->Refresh();
+    RepaintFilterComboBoxes();
+}
+
+void TLumetraCustomListBox::RepaintFilterComboBoxes() {}
+
+void TLumetraCustomListBox::OnDataFilteredEvent()
+{
+    if (FSkipNextDataFilteredEventFlag) {
+        FSkipNextDataFilteredEventFlag = false;
+    } else {
+        ResetActiveItemIndex();
+        SelectedItemEncodedID.clear();
+        RefreshData();
+    }
+    if (FActivated)
+        RepaintComboBoxes();
+}
+
+void TLumetraCustomListBox::PlaySelected()
+{
+    if (SelectedItemEncodedID.isEmpty())
+        return;
+    TRadioStreamThread::PlayID(SelectedItemEncodedID, SelectedItemActiveBitrate);
+    FDBData->SetActiveBitrate(SelectedItemActiveBitrate, ActiveItemIndex());
+    AddToHistory();
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpData(SelectedItemEncodedID);
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpTabSheet(
+        static_cast<std::uint8_t>(ActivePageIndex == 2 || ActivePageIndex == 3 ? ActivePageIndex : 0));
+}
+
+void TLumetraCustomListBox::AddToHistory()
+{
+    TDataSet& mapped = FDBData->MappedDB();
+    mapped.SetRecNo(ActiveItemIndex() + 1);
+    const QString id = mapped.FieldByName(u"ID").AsString();
+    const QString country = mapped.FieldByName(u"Country").AsString();
+    const QString genre = mapped.FieldByName(u"Genre").AsString();
+    const QString title = mapped.FieldByName(u"Title").AsString();
+    TDataSet& history = FDBData->HistoryDB();
+    for (history.First(); !history.Eof(); history.Next()) {
+        if (history.FieldByName(u"ID").AsString() == id) {
+            const TDataSet::TDataSetNotifyEvent afterDelete = history.AfterDelete();
+            history.SetAfterDelete(nullptr);
+            history.Delete();
+            history.SetAfterDelete(afterDelete);
+            break;
+        }
+    }
+    history.First();
+    history.Insert();
+    history.FieldByName(u"ID").SetAsString(id);
+    history.FieldByName(u"Country").SetAsString(country);
+    history.FieldByName(u"Genre").SetAsString(genre);
+    history.FieldByName(u"Title").SetAsString(title);
+    history.FieldByName(u"LastPlayDateTime").SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
+    history.Post();
+}
+
+void TLumetraCustomListBox::RestartPlayTimer()
+{
+    FTimer->stop();
+    PlayingPanelState.Timer = 0;
+    FTimer->start();
+}
+
+void TLumetraCustomListBox::TimerTick()
+{
+    PlayingPanelState.Timer += 1000 / KMillisecondsPerDay;
+    RepaintPlayingItem();
+}
+
+void TLumetraCustomListBox::PlaybackEventMessage(const TMessage& message)
+{
+    TPlayingPanelState& state = PlayingPanelState;
+    switch (static_cast<TRadioStreamEventType>(message.WParam)) {
+    case reQueryPlay: {
+        const TPlayQueryRecord query = GetPlayQueryRecord(message);
+        if (query.IDType != pqStationEncodedID)
+            return;
+        PlayingStationEncodedID = QString::fromUtf8(query.StringID);
+        ErrorStationEncodedID.clear();
+        state.State = psConnecting;
+        RepaintVisibleItems();
+        return;
+    }
+    case reStopped:
+        FTimer->stop();
+        PlayingStationEncodedID.clear();
+        RepaintVisibleItems();
+        state.BufferingPercent = 0;
+        state.Tags.clear();
+        return;
+    case reConnectionEnd:
+        if (state.IsReconnecting) {
+            state.IsReconnecting = false;
+            RepaintPlayingItem();
+        }
+        return;
+    case reError:
+        ErrorStationEncodedID = PlayingStationEncodedID;
+        ErrorCode = GetMessageInteger(message);
+        return;
+    case reBuffering:
+        // The rows show the buffer fill while the station connects.
+        if (state.State == psConnecting || state.State == psBuffering) {
+            state.State = psBuffering;
+            state.BufferingPercent = GetMessageInteger(message);
+            RepaintPlayingItem();
+        }
+        return;
+    case reTitleChanged: {
+        const QByteArray title = GetMessageAnsiString(message);
+        state.State = TRadioStreamThread::RecordMode() != 0 ? psRecording : psPlaying;
+        if (!TRadioStreamThread::MetaTitle().isEmpty() && title != state.Tags && TRadioStreamThread::RecordMode() != 3)
+            RestartPlayTimer();
+        state.Tags = title;
+        RepaintPlayingItem();
+        return;
+    }
+    case reRecordingStart:
+        state.State = psRecording;
+        if (GetMessageInteger(message) == 3)
+            RestartPlayTimer();
+        RepaintPlayingItem();
+        return;
+    case reRecordingEnd:
+        state.State = psPlaying;
+        state.Timer = (TickCount() - TRadioStreamThread::TitleTickCount()) / KMillisecondsPerDay;
+        RepaintPlayingItem();
+        return;
+    case rePlaying:
+        FTimer->start();
+        state.State = psPlaying;
+        state.Timer = 0;
+        state.IsWaitingForReconnect = false;
+        RepaintPlayingItem();
+        return;
+    case reLinkState:
+        if (GetMessageInteger(message) == 0) {
+            state.IsWaitingForReconnect = true;
+            state.ReconnectTimeout = 5;
+            FTimer->stop();
+        } else {
+            state.IsWaitingForReconnect = false;
+            FTimer->start();
+        }
+        RepaintPlayingItem();
+        return;
+    case reReconnectCountdown:
+        state.ReconnectTimeout = GetMessageInteger(message);
+        RepaintPlayingItem();
+        return;
+    case reReconnectAttempt:
+        state.IsReconnecting = true;
+        state.ReconnectAttemptNumber = GetMessageInteger(message);
+        state.ReconnectTimeout = 5;
+        RepaintPlayingItem();
+        return;
+    case reConnectionStart:
+        return;
+    }
+}
+
+void TLumetraCustomListBox::ScrollBoxKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        PlaySelected();
+    else
+        TPopupMenuListBox::ScrollBoxKeyDown(key, shift);
+}
+
+void TLumetraCustomListBox::PopupMenuPopupEvent(QMenu* menu)
+{
+    TPopupMenuListBox::PopupMenuPopupEvent(menu);
+    const auto* row = static_cast<const TLumetraListPanel*>(GetPopupPanel());
+    if (!row)
+        return;
+    const bool playing = row->IsPlayingStation();
+    ShowItem(menu, TStationMenuItems::Stop, playing);
+    ShowItem(menu, TStationMenuItems::Play, !playing);
+    const bool favourite = TLumetraGlobalDBData::IsFavourite(row->DecodedID);
+    ShowItem(menu, TStationMenuItems::RemoveFromFavourites, favourite);
+    ShowItem(menu, TStationMenuItems::AddToFavourites, !favourite);
+    ShowItem(menu, TStationMenuItems::CopyDivider);
+    ShowItem(menu, TStationMenuItems::CopyTitle);
+    ShowItem(menu, TStationMenuItems::CopyTags, playing && !PlayingPanelState.Tags.isEmpty());
+}
+
+void TLumetraCustomListBox::PopupMenuItemClickEvent(QAction* item)
+{
+    const int index = GetPopupItemIndex();
+    if (index < 0)
+        return;
+    if (IsItem(item, TStationMenuItems::Play)) {
+        PlaySelected();
+    } else if (IsItem(item, TStationMenuItems::Stop)) {
+        TRadioStreamThread::Stop();
+    } else if (IsItem(item, TStationMenuItems::AddToFavourites)) {
+        FDBData->AddToFavouritesDB(index);
+        RepaintVisibleItems();
+    } else if (IsItem(item, TStationMenuItems::RemoveFromFavourites)) {
+        FDBData->RemoveFromFavouritesDB(index);
+        RepaintVisibleItems();
+    } else if (IsItem(item, TStationMenuItems::CopyTitle)) {
+        QGuiApplication::clipboard()->setText(FDBData->GetTitle(index));
+    } else if (IsItem(item, TStationMenuItems::CopyTags)) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(PlayingPanelState.Tags));
+    }
+}
+
+TLumetraDBData& TLumetraListBox::Data() const
+{
+    return static_cast<TLumetraDBData&>(*DBData());
+}
+
+void TLumetraListBox::Activate()
+{
+    TLumetraCustomListBox::Activate();
+    TStationsFilter& filter = Data().Filter();
+    BindComboBox(BitratesComboBox, Data().Bitrates(), filter.BitrateID(),
+                 [&filter](int index) { filter.SetBitrateID(index); });
+}
+
+int TLumetraListBox::BitrateID() const
+{
+    return DBData() ? Data().Filter().BitrateID() : -1;
+}
+
+std::pair<int, int> TLumetraListBox::BitrateRange() const
+{
+    const int id = BitrateID();
+    if (id < 0 || id >= Data().Bitrates().Count())
+        return {0, 0};
+    const TBitrateRangeObject& range = Data().Bitrates().Items(id);
+    return {range.Low, range.High};
+}
+
+void TLumetraListBox::RepaintFilterComboBoxes()
+{
+    if (BitratesComboBox)
+        BitratesComboBox->Refresh();
+}
+
+TLumetraHistoryDBData& TLumetraHistoryListBox::Data() const
+{
+    return static_cast<TLumetraHistoryDBData&>(*DBData());
+}
+
+void TLumetraHistoryListBox::Activate()
+{
+    TLumetraCustomListBox::Activate();
+    THistoryStationsFilter& filter = Data().Filter();
+    BindComboBox(TimesComboBox, Data().Times(), filter.TimeID(), [&filter](int index) { filter.SetTimeID(index); });
+}
+
+void TLumetraHistoryListBox::RepaintFilterComboBoxes()
+{
+    if (TimesComboBox)
+        TimesComboBox->Refresh();
+}
+
+void TLumetraHistoryListBox::PopupMenuPopupEvent(QMenu* menu)
+{
+    TLumetraCustomListBox::PopupMenuPopupEvent(menu);
+    ShowItem(menu, TStationMenuItems::FavHistDivider);
+    ShowItem(menu, TStationMenuItems::RemoveFromHistory);
+    ShowItem(menu, TStationMenuItems::ClearHistory);
+}
+
+void TLumetraHistoryListBox::PopupMenuItemClickEvent(QAction* item)
+{
+    if (IsItem(item, TStationMenuItems::RemoveFromHistory)) {
+        const int index = GetPopupItemIndex();
+        if (index < 0)
+            return;
+        Data().MappedDB().SetRecNo(index + 1);
+        Data().MappedDB().Delete();
+    } else if (IsItem(item, TStationMenuItems::ClearHistory)) {
+        Data().ClearHistory();
+    } else {
+        TLumetraCustomListBox::PopupMenuItemClickEvent(item);
+    }
+}

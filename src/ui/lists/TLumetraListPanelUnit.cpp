@@ -1,0 +1,295 @@
+#include "ui/lists/TLumetraListPanelUnit.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+
+#include "audio/TRadioStreamThreadUnit.h"
+#include "catalogue/TLumetraDBDataUnit.h"
+#include "catalogue/TLumetraDBValueConverterUnit.h"
+#include "core/LumetraMessages.h"
+#include "core/LumetraUtils.h"
+#include "localization/LumetraLocalizationUnit.h"
+#include "ui/lists/TLumetraListBoxUnit.h"
+#include "ui/lists/TSelectBitrateComboBoxUnit.h"
+
+namespace {
+
+// Row layout, in pixels.
+constexpr int KTitleLeft = 24;
+constexpr int KInfoLeft = 43;
+constexpr int KBitratesLeft = 281;
+constexpr int KBitratesTop = 25;
+constexpr QSize KBitratesSize(55, 15);
+constexpr QSize KFavouriteSize(12, 11);
+
+QString Text(const char* key)
+{
+    return LocalizationManager->GetText(QString::fromLatin1(key));
+}
+
+void SetTextColor(QWidget* widget, const QColor& color)
+{
+    if (widget->palette().color(QPalette::WindowText) == color)
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+QFont RowFont(const char* family, int points)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSize(points);
+    return font;
+}
+
+std::int32_t DecodeOrInvalid(const QString& id)
+{
+    try {
+        return TLumetraDBValueConverter::DecodeID(id);
+    } catch (const EConvertError&) {
+        return -1;
+    }
+}
+
+} // namespace
+
+TLumetraListPanel::TLumetraListPanel(TLumetraCustomListBox& listBox)
+    : TPopupMenuListPanel(listBox), StateImage(new QLabel(this)), TitleLabel(new TDynamicListLabel(this)),
+      InfoLabel(new TDynamicListLabel(this)), BitratesComboBox(new TSelectBitrateComboBox(this)),
+      TimerLabel(new TDynamicListLabel(this)), MakeFavouriteButton(new TDynamicListButton(this))
+{
+    DefaultColor = QColor(24, 30, 32);
+    ActiveColor = QColor(39, 49, 52);
+    StateImage->setGeometry(7, 7, 11, 11);
+    StateImage->hide();
+    TitleLabel->setFont(RowFont("Segoe UI", 12));
+    TitleLabel->move(KTitleLeft, 1);
+    InfoLabel->setFont(RowFont("Arial", 8));
+    SetTextColor(InfoLabel, QColor(109, 109, 109));
+    TimerLabel->setFont(RowFont("Segoe UI", 10));
+    MakeFavouriteButton->setCheckable(true);
+    MakeFavouriteButton->setFocusPolicy(Qt::NoFocus);
+    MakeFavouriteButton->setFixedSize(KFavouriteSize);
+    BitratesComboBox->setObjectName(QStringLiteral("selectbitratecombobox00FFFFFF"));
+    BitratesComboBox->setGeometry(QRect(QPoint(KBitratesLeft, KBitratesTop), KBitratesSize));
+    SetTextColor(BitratesComboBox, QColor(0, 128, 0));
+    const int infoTop = TitleLabel->y() + TitleLabel->sizeHint().height() + 4;
+    InfoLabel->move(KInfoLeft, infoTop);
+    MakeFavouriteButton->move(KTitleLeft, infoTop);
+    connect(BitratesComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &TLumetraListPanel::OnBitratesComboBoxChange);
+    connect(MakeFavouriteButton, &QToolButton::clicked, this, &TLumetraListPanel::MakeFavouriteButtonClick);
+}
+
+TLumetraCustomListBox& TLumetraListPanel::ListBox() const
+{
+    return static_cast<TLumetraCustomListBox&>(TPopupMenuListPanel::ListBox());
+}
+
+bool TLumetraListPanel::IsPlayingStation() const
+{
+    return !EncodedID.isEmpty() && EncodedID == ListBox().PlayingStationEncodedID;
+}
+
+bool TLumetraListPanel::IsPlayingOrRecording() const
+{
+    const TPlayingStateType state = ListBox().PlayingPanelState.State;
+    return IsPlayingStation() && (state == psPlaying || state == psRecording);
+}
+
+void TLumetraListPanel::LoadItem()
+{
+    TCustomLumetraDBData* dbData = ListBox().DBData();
+    if (!dbData || dbData->RecordCount() < Index() + 1)
+        return;
+    EncodedID = dbData->GetID(Index());
+    DecodedID = DecodeOrInvalid(EncodedID);
+    SetRowColor(IsSelected() ? ActiveColor : IsPlayingStation() ? QColor(12, 20, 23) : DefaultColor);
+    LoadBitrates();
+    LoadInfoLine();
+    LoadTimer();
+    LoadTitle();
+    LoadFavouriteButton();
+    if (ListBox().Activated())
+        LoadStateImage();
+    if (IsSelected()) {
+        ListBox().SelectedItemEncodedID = EncodedID;
+        ListBox().SelectedItemActiveBitrate = BitratesComboBox->ChosenText();
+    }
+}
+
+void TLumetraListPanel::LoadTitle()
+{
+    TCustomLumetraDBData& dbData = *ListBox().DBData();
+    const QString title = dbData.GetTitle(Index());
+    const QString text = ListBox().ShowIndexes ? QString::number(dbData.GetAID(Index())) + QStringLiteral(". ") + title
+                                               : title;
+    int limit = width() - KTitleLeft - MakeFavouriteButton->width() - 14;
+    if (IsPlayingOrRecording())
+        limit -= TimerLabel->width() + 10;
+    bool cropped = false;
+    TitleLabel->setText(TitleLabel->CropText(text, limit, cropped));
+    TitleLabel->adjustSize();
+    const bool recording = ListBox().PlayingPanelState.State == psRecording;
+    SetTextColor(TitleLabel, !IsPlayingStation() ? QColor(212, 212, 212)
+                             : recording         ? QColor(240, 104, 104)
+                                                 : QColor(Qt::white));
+    TitleLabel->setToolTip(cropped ? title : QString());
+}
+
+void TLumetraListPanel::SetInfoText(const QString& text, const QString& hint)
+{
+    InfoLabel->setText(text);
+    InfoLabel->adjustSize();
+    InfoLabel->setToolTip(hint);
+}
+
+bool TLumetraListPanel::LoadPlayingInfoLine()
+{
+    const TLumetraCustomListBox& list = ListBox();
+    const int limit = BitratesComboBox->x() - InfoLabel->x() - 3;
+    if (EncodedID == list.ErrorStationEncodedID) {
+        SetInfoText(InfoLabel->CropText(
+            LocalizationManager->GetText(GetRadioStreamErrorTextKey(static_cast<TRadioStreamErrorType>(list.ErrorCode))),
+            limit));
+        return true;
+    }
+    if (!IsPlayingStation())
+        return false;
+    const TPlayingPanelState& state = list.PlayingPanelState;
+    QString text;
+    if (state.State == psConnecting) {
+        text = Text("Radio_Connecting_Text") + QStringLiteral("...");
+    } else if (state.State == psBuffering) {
+        text = Text("Radio_Buffering_Text") + QStringLiteral("...") + QString::number(state.BufferingPercent) +
+               QStringLiteral("%");
+    } else if (state.State == psPlaying || state.State == psRecording) {
+        if (state.IsReconnecting) {
+            text = Text("Radio_ReconnectionAttempt_Text") + QStringLiteral(" #") +
+                   QString::number(state.ReconnectAttemptNumber) + QStringLiteral("...");
+        } else if (state.IsWaitingForReconnect) {
+            text = Text("Radio_ReconnectIn_Text") + QStringLiteral(" ") + QString::number(state.ReconnectTimeout) +
+                   QStringLiteral("...");
+        } else if (!state.Tags.isEmpty()) {
+            const QString tags = QString::fromUtf8(state.Tags);
+            bool cropped = false;
+            const QString shown = InfoLabel->CropText(tags, limit, cropped);
+            SetInfoText(shown, cropped ? tags : QString());
+            return true;
+        } else {
+            return false;
+        }
+    }
+    SetInfoText(InfoLabel->CropText(text, limit));
+    return true;
+}
+
+void TLumetraListPanel::LoadInfoLine()
+{
+    if (LoadPlayingInfoLine())
+        return;
+    TCustomLumetraDBData& dbData = *ListBox().DBData();
+    const QString text = dbData.Countries().DecodeValue(dbData.GetCountry(Index())) + QStringLiteral(", ") +
+                         dbData.Genres().DecodeValue(dbData.GetGenre(Index()));
+    SetInfoText(InfoLabel->CropText(text, BitratesComboBox->x() - InfoLabel->x() - 3));
+}
+
+void TLumetraListPanel::LoadTimer()
+{
+    if (!IsPlayingOrRecording()) {
+        TimerLabel->clear();
+        return;
+    }
+    TimerLabel->setText(FormatPlayTime(ListBox().PlayingPanelState.Timer));
+    TimerLabel->adjustSize();
+    TimerLabel->move(width() - TimerLabel->width() - 6, TitleLabel->y() + 3);
+    SetTextColor(TimerLabel,
+                 ListBox().PlayingPanelState.State == psRecording ? QColor(240, 104, 104) : QColor(Qt::white));
+}
+
+void TLumetraListPanel::LoadFavouriteButton()
+{
+    SetSkinDataName(MakeFavouriteButton, IsSelected()          ? QStringLiteral("makefavourite_selected_button")
+                                         : IsPlayingStation() ? QStringLiteral("makefavourite_button_playing")
+                                                              : QStringLiteral("makefavourite_button"));
+    const QSignalBlocker blocker(MakeFavouriteButton);
+    MakeFavouriteButton->setChecked(TLumetraGlobalDBData::IsFavourite(DecodedID));
+}
+
+void TLumetraListPanel::LoadStateImage()
+{
+    QString picture;
+    if (IsPlayingStation() && ListBox().PlayingPanelState.State == psRecording)
+        picture = IsSelected() ? QStringLiteral("RecSelectedPicture") : QStringLiteral("RecPicture");
+    else if (IsPlayingStation() && ListBox().PlayingPanelState.State == psPlaying)
+        picture = IsSelected() ? QStringLiteral("PlayingSelectedPicture") : QStringLiteral("PlayingPicture");
+    StateImage->setProperty("pictureName", picture);
+    StateImage->setVisible(!picture.isEmpty());
+    if (!picture.isEmpty())
+        StateImage->setPixmap(SkinPicture(picture));
+}
+
+void TLumetraListPanel::FillBitrates(const std::function<bool(int bitrate, bool isActive)>& accept)
+{
+    SetSkinDataName(BitratesComboBox, IsSelected()          ? QStringLiteral("select_bitrate_selected_combobox")
+                                      : IsPlayingStation() ? QStringLiteral("select_bitrate_playing_combobox")
+                                                           : QStringLiteral("select_bitrate_combobox"));
+    if (BitratesComboBox->view()->isVisible())
+        return;
+    TCustomLumetraDBData& dbData = *ListBox().DBData();
+    const std::vector<int> values = TBitratesArray::StringToArray(dbData.GetBitrates(Index()));
+    const QString active = dbData.GetActiveBitrate(Index());
+    IfHandleOnBitratesComboBoxChange = false;
+    BitratesComboBox->clear();
+    for (const int value : values)
+        if (accept(value, IsPlayingStation() && QString::number(value) == active))
+            BitratesComboBox->AddBitrate(QString::number(value));
+    if (active.isEmpty() || !BitratesComboBox->SelectBitrate(active))
+        BitratesComboBox->setCurrentIndex(BitratesComboBox->count() - 1);
+    IfHandleOnBitratesComboBoxChange = true;
+    BitratesComboBox->update();
+}
+
+void TLumetraListPanel::LoadBitrates()
+{
+    const int bitrateID = ListBox().BitrateID();
+    const auto [low, high] = ListBox().BitrateRange();
+    FillBitrates([&](int value, bool isPlayingChoice) {
+        return bitrateID == -1 || (value != -1 && low <= value && value <= high) || isPlayingChoice;
+    });
+}
+
+void TLumetraListPanel::OnBitratesComboBoxChange()
+{
+    if (!IfHandleOnBitratesComboBoxChange)
+        return;
+    const QString chosen = BitratesComboBox->ChosenText();
+    ListBox().DBData()->SetActiveBitrate(chosen, Index());
+    if (IsSelected())
+        ListBox().SelectedItemActiveBitrate = chosen;
+    if (IsPlayingStation() || EncodedID == ListBox().ErrorStationEncodedID)
+        TRadioStreamThread::PlayID(EncodedID, chosen);
+}
+
+void TLumetraListPanel::MakeFavouriteButtonClick()
+{
+    if (MakeFavouriteButton->isChecked())
+        ListBox().DBData()->AddToFavouritesDB(Index());
+    else
+        ListBox().DBData()->RemoveFromFavouritesDB(Index());
+}
+
+void TLumetraListPanel::PanelDblClick()
+{
+    ListBox().PlaySelected();
+    ListBox().RepaintVisibleItems();
+}
+
+void TLumetraListPanel::HandleMessage(TMessage& message)
+{
+    if (message.Msg == WM_LANGUAGE_CHANGED && ListBox().Activated() && !isHidden())
+        LoadItem();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include "ui/LumetraUiUtils.h"
+#include "ui/lists/TPopupMenuListBoxUnit.h"
+
+class QLabel;
+class TLumetraCustomListBox;
+class TSelectBitrateComboBox;
+
+// The row of the all-stations and favourites lists: the title (with the catalogue number when the
+// list shows indexes), a second line (country and genre, or the live state of the station being
+// played), a favourite toggle, a bitrate chooser, the elapsed listening time and a state picture.
+// It loads itself from its list's data accessor and from the playing state the list keeps. Rows are
+// 45 pixels high. User-interface thread only.
+class TLumetraListPanel : public TPopupMenuListPanel, public IMessageHandler
+{
+    Q_OBJECT
+public:
+    explicit TLumetraListPanel(TLumetraCustomListBox& listBox);
+
+    TLumetraCustomListBox& ListBox() const;
+    bool IsPlayingStation() const;
+
+    void LoadItem() override;
+    // Plays the station.
+    void PanelDblClick() override;
+    // WM_LANGUAGE_CHANGED: a row of an activated list reloads its texts.
+    void HandleMessage(TMessage& message) override;
+
+    QLabel* StateImage;
+    TDynamicListLabel* TitleLabel;
+    TDynamicListLabel* InfoLabel;
+    TSelectBitrateComboBox* BitratesComboBox;
+    TDynamicListLabel* TimerLabel;
+    TDynamicListButton* MakeFavouriteButton;
+    QString EncodedID;
+    int DecodedID = -1;
+
+protected:
+    // The second line.
+    virtual void LoadInfoLine();
+    // The chooser's items and choice.
+    virtual void LoadBitrates();
+    // The second line of the station being played or of the last failure; false for any other row.
+    bool LoadPlayingInfoLine();
+    // Fills the chooser with the bitrates for which Accept is true, keeping the stored choice.
+    void FillBitrates(const std::function<bool(int bitrate, bool isActive)>& accept);
+    void SetInfoText(const QString& text, const QString& hint = {});
+    bool IsPlayingOrRecording() const;
+
+    bool IfHandleOnBitratesComboBoxChange = true;
+
+private:
+    void LoadTimer();
+    void LoadTitle();
+    void LoadFavouriteButton();
+    void LoadStateImage();
+    void OnBitratesComboBoxChange();
+    void MakeFavouriteButtonClick();
+};
