@@ -133,7 +133,20 @@ void TDynamicListBox::ResetRows()
     FScrollBar->setEnabled(false);
     ScrollBarChange();
     if (!FActualItems.empty() && FActualItems.front()->y() < 0)
-        FScrollBox->scroll(0, -FActualItems.front()->y());
+        ScrollContents(-FActualItems.front()->y());
+}
+
+void TDynamicListBox::ScrollContents(int dy)
+{
+    if (dy == 0)
+        return;
+    // A hidden widget's scroll does not move its children.
+    if (FScrollBox->isVisible()) {
+        FScrollBox->scroll(0, dy);
+        return;
+    }
+    for (TDynamicListPanel* row : FActualItems)
+        row->move(row->x(), row->y() + dy);
 }
 
 void TDynamicListBox::ScrollBarChange()
@@ -160,9 +173,7 @@ void TDynamicListBox::ScrollBarChange()
             for (std::size_t i = 0; i < FActualItems.size(); ++i)
                 FActualItems[i]->SetIndex(first + static_cast<int>(i));
         }
-        const int dy = top - FActualItems.front()->y();
-        if (dy != 0)
-            FScrollBox->scroll(0, dy);
+        ScrollContents(top - FActualItems.front()->y());
     }
     emit AfterScrollBarChange(this);
 }

@@ -81,6 +81,8 @@ protected:
     void ResetRows();
     void ScrollBarChange();
     void ScrollBoxResize();
+    // Moves every row by dy pixels, as the scroll box's own scrolling does.
+    void ScrollContents(int dy);
 
 private:
     TDynamicListPanel* MakeRow(int top, int index);

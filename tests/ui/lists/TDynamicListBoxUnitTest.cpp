@@ -322,6 +322,17 @@ TEST_F(TListFixture, AClickOnARowLabelSelectsTheRowAndFocusesTheList)
     EXPECT_TRUE(FBox->hasFocus());
 }
 
+TEST_F(TListFixture, AHiddenListScrollsItsRowsToo)
+{
+    Build(450, 1000);
+    FWindow->hide();
+    FBar->setValue(1000);
+    ExpectRowsConsistent();
+    FList->SetData(3);
+    EXPECT_EQ(Rows()[0]->y(), 0);
+    ExpectRowsConsistent();
+}
+
 struct TCropCase
 {
     const char* Text;
