@@ -4,9 +4,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPixmap>
 #include <QPointer>
-#include <QStyle>
 
 namespace {
 
@@ -45,23 +43,4 @@ QString BrowseForFolder(const QString& title, const QString& initialFolder, QWid
 QString FitTextWithEllipsis(const QLabel& label, const QString& text)
 {
     return label.fontMetrics().elidedText(text, Qt::ElideRight, label.contentsRect().width());
-}
-
-void SetSkinDataName(QWidget* control, const QString& name)
-{
-    if (SkinDataName(control) == name)
-        return;
-    control->setProperty("skinDataName", name);
-    control->style()->unpolish(control);
-    control->style()->polish(control);
-}
-
-QString SkinDataName(const QWidget* control)
-{
-    return control->property("skinDataName").toString();
-}
-
-QPixmap SkinPicture(const QString&)
-{
-    return {};
 }

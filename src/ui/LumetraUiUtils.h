@@ -5,7 +5,6 @@
 #include "platform/messages/TMessageWindow.h"
 
 class QLabel;
-class QPixmap;
 class QWidget;
 
 // A form or control that takes window messages delivered by BroadcastToForms. Runs on the
@@ -27,10 +26,3 @@ QString BrowseForFolder(const QString& title, const QString& initialFolder, QWid
 
 // The text as it fits the label's width, shortened with an ellipsis at the end when it does not.
 QString FitTextWithEllipsis(const QLabel& label, const QString& text);
-
-// The skin selects a control's look by its skin-data name, a dynamic property. Setting a different
-// name re-polishes the control; setting the name it has does nothing.
-void SetSkinDataName(QWidget* control, const QString& name);
-QString SkinDataName(const QWidget* control);
-// The skin's picture of this name ("PlayingPicture", "DefaultIcon", ...); null when it has none.
-QPixmap SkinPicture(const QString& name);

@@ -23,7 +23,9 @@
 #include "core/LumetraMessages.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
-#include "ui/LumetraUiUtils.h"
+#include "platform/skin/TSkin.h"
+#include "platform/skin/TSkinDataName.h"
+#include "platform/skin/TSkinPictures.h"
 #include "ui/controls/TLumetraTrayIconUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/controls/TVolumeGaugeUnit.h"
@@ -142,6 +144,8 @@ template <typename TList, typename TPanel, typename TData>
 TList* MakeList(QWidget* canvas, TLumetraDataBases& dataBases, int y, int station, bool showIndexes)
 {
     auto* box = new QWidget(canvas);
+    box->setAttribute(Qt::WA_StyledBackground);
+    SetSkinDataName(box, QStringLiteral("radio_scrollbox"));
     box->setGeometry(20, y, KRowWidth, KRowHeight);
     auto* bar = new QScrollBar(Qt::Vertical, canvas);
     bar->hide();
@@ -210,22 +214,24 @@ QWidget* BuildColumn(TLumetraDataBases& dataBases, TLumetraStationsDBData& data,
     int x = 20;
     for (const int value : {0, 65, 130, 160}) {
         auto* gauge = new TVolumeGauge(canvas);
-        gauge->setGeometry(x, y, 87, 14);
+        gauge->setGeometry(x, y, 87, 35);
         gauge->SetGaugeValue(value);
         x += 92;
     }
-    y += 24;
-    Caption(canvas, QStringLiteral("tray: idle, playing, recording"), y);
+    y += 45;
+    Caption(canvas, QStringLiteral("tray: idle, playing, recording; icons: default, playing, recording"), y);
     y += 18;
     x = 20;
+    for (int index = 0; index < 3; ++index) {
+        auto* picture = new QLabel(canvas);
+        picture->setGeometry(x, y, 32, 32);
+        picture->setPixmap(TrayPicture(index).pixmap(32, 32));
+        x += 44;
+    }
     for (const char* name : {"DefaultIcon", "PlayingIcon", "RecordingIcon"}) {
         auto* picture = new QLabel(canvas);
         picture->setGeometry(x, y, 32, 32);
-        const QPixmap pixmap = SkinPicture(QString::fromLatin1(name));
-        if (pixmap.isNull())
-            picture->setText(QString::fromLatin1(name).left(4));
-        else
-            picture->setPixmap(pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setPixmap(SkinIcon(QString::fromLatin1(name)).pixmap(32, 32));
         x += 44;
     }
     y += 44;
@@ -278,6 +284,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kolvena-gallery OUT.png\n");
         return 2;
     }
+    TSkin::Initialize(application, QString());
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     QDir().mkpath(TLumetraPathManager::GetUserDataFolderPath());
@@ -295,6 +302,7 @@ int main(int argc, char** argv)
         data.Filter().ApplyFilter();
         data.Bitrates().RefreshStringValues();
         std::unique_ptr<QWidget> column(BuildColumn(dataBases, data, QString::fromUtf8(language), popups));
+        TSkin::ApplyMainSkin(column.get());
         column->show();
         QApplication::processEvents();
         columns.push_back(GrabWithOpenList(column.get(), static_cast<TRadiostationParamEditComboBox*>(popups.front())));

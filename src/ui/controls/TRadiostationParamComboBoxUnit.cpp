@@ -10,7 +10,7 @@
 #include <QStylePainter>
 #include <QTimer>
 
-#include "ui/LumetraUiUtils.h"
+#include "platform/skin/TSkinDataName.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "ui/LumetraUiUtils.h"
+#include "platform/skin/TSkinDataName.h"
 
 namespace {
 

@@ -310,7 +310,7 @@ QString TDynamicListLabel::CropText(const QString& text, int maxWidth) const
 }
 
 TDynamicListButton::TDynamicListButton(TDynamicListPanel* parentPanel)
-    : QToolButton(parentPanel), FParentPanel(parentPanel)
+    : QPushButton(parentPanel), FParentPanel(parentPanel)
 {
 }
 
@@ -320,5 +320,5 @@ void TDynamicListButton::mousePressEvent(QMouseEvent* event)
         event->ignore(); // the row takes it
         return;
     }
-    QToolButton::mousePressEvent(event);
+    QPushButton::mousePressEvent(event);
 }

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QScrollBar>
-#include <QToolButton>
+#include <QPushButton>
 
 class TDynamicListPanel;
 
@@ -154,7 +154,7 @@ private:
 };
 
 // A button inside a row whose right button acts on the row (selects it and opens the row's menu).
-class TDynamicListButton : public QToolButton
+class TDynamicListButton : public QPushButton
 {
     Q_OBJECT
 public:

@@ -13,7 +13,7 @@
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
-#include "ui/LumetraUiUtils.h"
+#include "platform/skin/TSkinDataName.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/lists/TLumetraListPanelUnit.h"
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QMovie>
 
 #include "audio/TRadioStreamThreadUnit.h"
 #include "catalogue/TLumetraDBDataUnit.h"
@@ -9,6 +10,9 @@
 #include "core/LumetraMessages.h"
 #include "core/LumetraUtils.h"
 #include "localization/LumetraLocalizationUnit.h"
+#include "platform/skin/TSkinDataName.h"
+#include "platform/skin/TSkinFonts.h"
+#include "platform/skin/TSkinPictures.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/lists/TSelectBitrateComboBoxUnit.h"
 
@@ -38,13 +42,6 @@ void SetTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-QFont RowFont(const char* family, int points)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setPointSize(points);
-    return font;
-}
-
 std::int32_t DecodeOrInvalid(const QString& id)
 {
     try {
@@ -65,23 +62,23 @@ TLumetraListPanel::TLumetraListPanel(TLumetraCustomListBox& listBox)
     ActiveColor = QColor(39, 49, 52);
     StateImage->setGeometry(7, 7, 11, 11);
     StateImage->hide();
-    TitleLabel->setFont(RowFont("Segoe UI", 12));
+    TitleLabel->setFont(SkinFont(QString::fromLatin1(KSegoeUIFontFamily), 12));
     TitleLabel->move(KTitleLeft, 1);
-    InfoLabel->setFont(RowFont("Arial", 8));
+    InfoLabel->setFont(SkinFont(QString::fromLatin1(KArialFontFamily), 8));
     SetTextColor(InfoLabel, QColor(109, 109, 109));
-    TimerLabel->setFont(RowFont("Segoe UI", 10));
+    TimerLabel->setFont(SkinFont(QString::fromLatin1(KSegoeUIFontFamily), 10));
     MakeFavouriteButton->setCheckable(true);
+    MakeFavouriteButton->setFlat(true);
     MakeFavouriteButton->setFocusPolicy(Qt::NoFocus);
     MakeFavouriteButton->setFixedSize(KFavouriteSize);
     BitratesComboBox->setObjectName(QStringLiteral("selectbitratecombobox00FFFFFF"));
     BitratesComboBox->setGeometry(QRect(QPoint(KBitratesLeft, KBitratesTop), KBitratesSize));
-    SetTextColor(BitratesComboBox, QColor(0, 128, 0));
     const int infoTop = TitleLabel->y() + TitleLabel->sizeHint().height() + 4;
     InfoLabel->move(KInfoLeft, infoTop);
     MakeFavouriteButton->move(KTitleLeft, infoTop);
     connect(BitratesComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &TLumetraListPanel::OnBitratesComboBoxChange);
-    connect(MakeFavouriteButton, &QToolButton::clicked, this, &TLumetraListPanel::MakeFavouriteButtonClick);
+    connect(MakeFavouriteButton, &QPushButton::clicked, this, &TLumetraListPanel::MakeFavouriteButtonClick);
 }
 
 TLumetraCustomListBox& TLumetraListPanel::ListBox() const
@@ -226,10 +223,16 @@ void TLumetraListPanel::LoadStateImage()
         picture = IsSelected() ? QStringLiteral("RecSelectedPicture") : QStringLiteral("RecPicture");
     else if (IsPlayingStation() && ListBox().PlayingPanelState.State == psPlaying)
         picture = IsSelected() ? QStringLiteral("PlayingSelectedPicture") : QStringLiteral("PlayingPicture");
-    StateImage->setProperty("pictureName", picture);
     StateImage->setVisible(!picture.isEmpty());
-    if (!picture.isEmpty())
-        StateImage->setPixmap(SkinPicture(picture));
+    if (StateImage->property("pictureName").toString() == picture)
+        return;
+    StateImage->setProperty("pictureName", picture);
+    if (QMovie* old = StateImage->movie())
+        old->deleteLater();
+    QMovie* movie = picture.isEmpty() ? nullptr : SkinMovie(picture, StateImage);
+    StateImage->setMovie(movie);
+    if (movie)
+        movie->start();
 }
 
 void TLumetraListPanel::FillBitrates(const std::function<bool(int bitrate, bool isActive)>& accept)

@@ -13,7 +13,8 @@ class TSelectBitrateComboBox;
 // list shows indexes), a second line (country and genre, or the live state of the station being
 // played), a favourite toggle, a bitrate chooser, the elapsed listening time and a state picture.
 // It loads itself from its list's data accessor and from the playing state the list keeps. Rows are
-// 45 pixels high. User-interface thread only.
+// 45 pixels high. The state picture is animated only in rows of the list whose tab is shown; its
+// property "pictureName" names the picture shown (empty for none). User-interface thread only.
 class TLumetraListPanel : public TPopupMenuListPanel, public IMessageHandler
 {
     Q_OBJECT

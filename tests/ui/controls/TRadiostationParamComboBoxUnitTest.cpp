@@ -9,7 +9,7 @@
 #include "TCatalogueFixture.h"
 #include "catalogue/TLumetraDBValueConverterUnit.h"
 #include "core/TLumetraPathManagerUnit.h"
-#include "ui/LumetraUiUtils.h"
+#include "platform/skin/TSkinDataName.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "support/TCaseName.h"
+
 namespace {
 
 constexpr int KFarRight = 85; // the pointer position of value 160
@@ -32,6 +34,11 @@ struct TGaugeCase
     int Value;
     double Volume;
 };
+
+void PrintTo(const TGaugeCase& gaugeCase, std::ostream* out)
+{
+    *out << gaugeCase.Name;
+}
 
 void Mouse(TVolumeGauge& gauge, QEvent::Type type, int x)
 {
@@ -102,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         TGaugeCase{"WheelAtTheTopStaysAndStillReports", 160, {{gWheel, 120}}, 160, 4.0},
         TGaugeCase{"HalfOfFullVolume", 65, {}, 65, 0.5},
         TGaugeCase{"HalfWayToTheTop", 145, {}, 145, 2.5}),
-    [](const auto& param) { return std::string(param.param.Name); });
+    TCaseName());
 
 TEST(TVolumeGauge, AStoredVolumeAboveFullVolumeStartsAtFullVolume)
 {

@@ -122,6 +122,11 @@ struct TCapacityCase
     int Rows;
 };
 
+void PrintTo(const TCapacityCase& capacityCase, std::ostream* out)
+{
+    *out << capacityCase.Items << " items in " << capacityCase.Height << " pixels";
+}
+
 class TRowCapacity : public TListFixture, public ::testing::WithParamInterface<TCapacityCase>
 {
 };

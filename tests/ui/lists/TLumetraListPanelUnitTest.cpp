@@ -9,6 +9,7 @@
 #include "catalogue/TLumetraDBValueConverterUnit.h"
 #include "core/LumetraMessages.h"
 #include "localization/LumetraLocalizationUnit.h"
+#include "platform/skin/TSkinDataName.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/lists/TSelectBitrateComboBoxUnit.h"
 
