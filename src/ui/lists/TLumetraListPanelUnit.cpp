@@ -177,7 +177,8 @@ bool TLumetraListPanel::LoadPlayingInfoLine()
             SetInfoText(shown, cropped ? tags : QString());
             return true;
         } else {
-            return false;
+            LoadCountryAndGenre();
+            return true;
         }
     }
     SetInfoText(InfoLabel->CropText(text, limit));
@@ -186,8 +187,12 @@ bool TLumetraListPanel::LoadPlayingInfoLine()
 
 void TLumetraListPanel::LoadInfoLine()
 {
-    if (LoadPlayingInfoLine())
-        return;
+    if (!LoadPlayingInfoLine())
+        LoadCountryAndGenre();
+}
+
+void TLumetraListPanel::LoadCountryAndGenre()
+{
     TCustomLumetraDBData& dbData = *ListBox().DBData();
     const QString text = dbData.Countries().DecodeValue(dbData.GetCountry(Index())) + QStringLiteral(", ") +
                          dbData.Genres().DecodeValue(dbData.GetGenre(Index()));

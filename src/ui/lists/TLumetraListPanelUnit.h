@@ -49,6 +49,7 @@ protected:
     // Fills the chooser with the bitrates for which Accept is true, keeping the stored choice.
     void FillBitrates(const std::function<bool(int bitrate, bool isActive)>& accept);
     void SetInfoText(const QString& text, const QString& hint = {});
+    void LoadCountryAndGenre();
     bool IsPlayingOrRecording() const;
 
     bool IfHandleOnBitratesComboBoxChange = true;
