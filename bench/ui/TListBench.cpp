@@ -1,8 +1,8 @@
 // Benchmarks of the station list as the main window shows it, over a made-up catalogue of 300,000
 // stations written by the catalogue generator's code into a temporary user data folder: the
 // all-stations list (rows of 45 pixels in a 450-pixel view, the main skin applied) scrolled by one
-// row and by a page, each step followed by a synchronous repaint of the view, so the figure is the
-// whole user-interface work of the step; a keystroke in the country box narrowing its list; and the
+// row and by a page, each step with and without the painting the event loop then does, so the first
+// figure is the whole user-interface work of the step; a keystroke in the country box narrowing its list; and the
 // heap the list framework holds for 1 to 300,000 items.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -82,44 +83,47 @@ struct TStationList
         QApplication::processEvents();
     }
 
-    // Moves the view by the step and repaints it at once.
-    void Step(int step)
+    // Moves the view by the step and, when asked, lets the event loop paint what the step changed
+    // (the rows' own updates and the strip the scroll uncovered), as it would before the next input.
+    void Step(int step, bool repaint)
     {
         QScrollBar* bar = List->ScrollBar();
         bar->setValue(bar->value() + step);
-        List->ScrollBox()->repaint();
+        if (repaint)
+            QApplication::processEvents();
     }
 
     QWidget Window;
     TLumetraListBox* List;
 };
 
-// Alternates one row down and one row up, far into the catalogue.
+// Alternates one row down and one row up, far into the catalogue; argument 1 paints after each
+// step, 0 leaves the painting out.
 void BM_ScrollOneRow(benchmark::State& state)
 {
     TStationList view;
     view.List->ScrollBar()->setValue(150000 * KRowHeight);
     int direction = KRowHeight;
     for (auto _ : state) {
-        view.Step(direction);
+        view.Step(direction, state.range(0) != 0);
         direction = -direction;
     }
     state.counters["Rows"] = static_cast<double>(view.List->ActualItems().size());
 }
-BENCHMARK(BM_ScrollOneRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneRow)->ArgName("Repaint")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// Alternates a page down and a page up (every row reloads).
+// Alternates a page down and a page up (every row reloads); the argument as above.
 void BM_PageJump(benchmark::State& state)
 {
     TStationList view;
     view.List->ScrollBar()->setValue(150000 * KRowHeight);
     int direction = view.List->ScrollBar()->pageStep();
     for (auto _ : state) {
-        view.Step(direction);
+        view.Step(direction, state.range(0) != 0);
         direction = -direction;
     }
 }
-BENCHMARK(BM_PageJump)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageJump)->ArgName("Repaint")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // One keystroke in the country box: the typed text grows by one letter and the list narrows to the
 // countries it begins; the text cycles through "s", "sa", "san" and back.
