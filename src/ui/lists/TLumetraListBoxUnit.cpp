@@ -109,13 +109,13 @@ void TLumetraCustomListBox::UnbindControls()
 }
 
 void TLumetraCustomListBox::BindComboBox(TCustomRadiostationParamComboBox* comboBox,
-                                         const TCustomParamObjectArray& params, int activeIndex,
+                                         TCustomParamObjectArray& params, int activeIndex,
                                          std::function<void(int)> choose)
 {
     if (!comboBox)
         return;
     comboBox->OnActiveParamIndexChange = nullptr;
-    comboBox->SetParams(const_cast<TCustomParamObjectArray*>(&params));
+    comboBox->SetParams(&params);
     comboBox->SetActiveParamIndex(activeIndex);
     comboBox->OnActiveParamIndexChange = [comboBox, choose = std::move(choose)] {
         choose(comboBox->ActiveParamIndex());

@@ -112,6 +112,7 @@ public:
     QString SelectedItemActiveBitrate;
     TCustomRadiostationParamComboBox* CountriesComboBox = nullptr;
     TCustomRadiostationParamComboBox* GenresComboBox = nullptr;
+    // The title search field; its first action, when it has one, is its clear button.
     QLineEdit* TitleEdit = nullptr;
     // The main window's page that is shown, for the resume-at-start setting (0, 2 or 3).
     int ActivePageIndex = 0;
@@ -120,7 +121,7 @@ protected:
     void ScrollBoxKeyDown(int key, Qt::KeyboardModifiers shift) override;
     virtual void OnDataFilteredEvent();
     // Binds one filter control to one choice of the filter.
-    void BindComboBox(TCustomRadiostationParamComboBox* comboBox, const TCustomParamObjectArray& params,
+    void BindComboBox(TCustomRadiostationParamComboBox* comboBox, TCustomParamObjectArray& params,
                       int activeIndex, std::function<void(int)> choose);
     void RepaintComboBoxes();
     virtual void RepaintFilterComboBoxes();

@@ -42,8 +42,10 @@ void TSelectBitrateComboBox::showPopup()
     if (count() < 2)
         return;
     QComboBox::showPopup();
-    if (QWidget* popup = view()->window(); popup != window())
-        popup->move(popup->x(), mapToGlobal(QPoint(0, height() + 1)).y());
+    // Opened below the chooser, the list starts right under it (above it when the screen ends).
+    const int below = mapToGlobal(QPoint(0, height())).y();
+    if (QWidget* popup = view()->window(); popup != window() && popup->y() >= below - 1)
+        popup->move(popup->x(), below);
 }
 
 void TSelectBitrateComboBox::paintEvent(QPaintEvent*)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 
 #include "TCatalogueFixture.h"
 #include "catalogue/TLumetraDBDataUnit.h"
@@ -150,6 +152,24 @@ TEST_F(TStationRowTest, ALongTitleIsCroppedWithAHintAndLeavesRoomForTheTimerWhil
     EXPECT_LT(playing.size(), idle.size());
     EXPECT_LE(row.TitleLabel->x() + row.TitleLabel->width(), row.TimerLabel->x());
     EXPECT_EQ(row.TimerLabel->x() + row.TimerLabel->width(), KRowWidth - 6);
+}
+
+TEST_F(TStationRowTest, TheElapsedTimeRunsWhilePlayingAndStandsStillDuringAStall)
+{
+    Play(0);
+    Send(rePlaying);
+    EXPECT_TRUE(FList->Timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(Row(0).TimerLabel->text() != "00:00", 20000);
+    EXPECT_TRUE(Row(0).TimerLabel->text().startsWith("00:"));
+    Send(reLinkState, 0);
+    EXPECT_FALSE(FList->Timer()->isActive());
+    const double stalledAt = FList->PlayingPanelState.Timer;
+    Send(reLinkState, 1);
+    EXPECT_TRUE(FList->Timer()->isActive());
+    EXPECT_EQ(FList->PlayingPanelState.Timer, stalledAt);
+    Send(reStopped);
+    EXPECT_FALSE(FList->Timer()->isActive());
+    EXPECT_EQ(Row(0).TimerLabel->text(), "");
 }
 
 TEST_F(TStationRowTest, ALongStreamTitleIsCroppedWithAHint)
