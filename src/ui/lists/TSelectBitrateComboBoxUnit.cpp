@@ -60,9 +60,11 @@ void TSelectBitrateComboBox::paintEvent(QPaintEvent*)
     if (count() < 2)
         return;
     const int y = height() - 2;
+    QList<QPoint> dots;
     for (int x = left + 3; x < width(); ++x)
         if (x % 3 != 0)
-            painter.drawPoint(x, y);
+            dots.append(QPoint(x, y));
+    painter.drawPoints(dots.constData(), static_cast<int>(dots.size()));
 }
 
 void TSelectBitrateComboBox::enterEvent(QEnterEvent* event)
