@@ -328,6 +328,7 @@ void TLumetraCustomListBox::PlaybackEventMessage(const TMessage& message)
         RepaintPlayingItem();
         return;
     case reConnectionStart:
+    case reRecordingSaveFailed: // the main window tells the person; the row stays as it is
         return;
     }
 }
