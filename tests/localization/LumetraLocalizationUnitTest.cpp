@@ -318,7 +318,10 @@ TEST(TLumetraLocalizationManager, BuiltInTableHoldsTheRussianTexts)
     EXPECT_EQ(manager.Count(), 0);
     EXPECT_EQ(manager.DefaultValues().size(), 313);
     EXPECT_EQ(manager.GetText("AllCountries_Text"), QStringLiteral("Все страны"));
-    EXPECT_EQ(manager.GetText("SettingsForm_Caption"), QStringLiteral("Настройки Lumetra"));
+    EXPECT_EQ(manager.GetText("SettingsForm_Caption"), QStringLiteral("Настройки Kolvena"));
+    // The program has one name wherever a person reads it; keys keep theirs.
+    for (const QString& key : manager.DefaultValues().keys())
+        EXPECT_FALSE(manager.GetText(key).contains("Lumetra")) << key.toStdString();
     for (const char* other : {"allcountries_text", "AllCountries_Text ", "", "Unknown_Key"})
         EXPECT_FALSE(manager.ContainsKey(other)) << other;
 }
