@@ -21,7 +21,7 @@
 #include "platform/instance/TInstanceChannel.h"
 #include "platform/instance/TNamedMutex.h"
 #include "ui/LumetraUiUtils.h"
-#include "ui/TLumetraMainFormUnit.h"
+#include "ui/windows/TLumetraMainFormUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "kolvena.startup")

@@ -44,3 +44,12 @@ QString FitTextWithEllipsis(const QLabel& label, const QString& text)
 {
     return label.fontMetrics().elidedText(text, Qt::ElideRight, label.contentsRect().width());
 }
+
+QRect KeepWindowInWorkArea(const QRect& window, const QRect& workArea)
+{
+    if (workArea.contains(window.topLeft()) && workArea.contains(window.bottomRight()))
+        return window;
+    QRect placed = window;
+    placed.moveBottomRight(workArea.bottomRight());
+    return placed;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include "platform/messages/TMessageWindow.h"
@@ -26,3 +27,7 @@ QString BrowseForFolder(const QString& title, const QString& initialFolder, QWid
 
 // The text as it fits the label's width, shortened with an ellipsis at the end when it does not.
 QString FitTextWithEllipsis(const QLabel& label, const QString& text);
+
+// The window's rectangle kept inside the work area: unchanged when all four corners lie inside it,
+// otherwise moved (same size) to the work area's bottom-right corner.
+QRect KeepWindowInWorkArea(const QRect& window, const QRect& workArea);

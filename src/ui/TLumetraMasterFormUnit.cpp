@@ -6,12 +6,15 @@
 #include "audio/TAudioEngineUnit.h"
 #include "core/LumetraMessages.h"
 #include "localization/LumetraLocalizationUnit.h"
+#include "platform/skin/TSkin.h"
+#include "platform/skin/TSkinnedMessageBox.h"
 
 namespace {
 
 // The localised entries; the others keep their built-in texts.
 const char* const KLocalisedResourceStrings[] = {
-    "EDIT_UNDO", "EDIT_COPY", "EDIT_CUT", "EDIT_PASTE", "EDIT_DELETE", "EDIT_SELECTALL", "MSG_BTN_CANCEL", "MSG_CAP_CONFIRM",
+    "EDIT_UNDO",   "EDIT_COPY",      "EDIT_CUT",       "EDIT_PASTE",
+    "EDIT_DELETE", "EDIT_SELECTALL", "MSG_BTN_CANCEL", "MSG_CAP_CONFIRM",
 };
 
 } // namespace
@@ -38,6 +41,7 @@ void TLumetraMasterForm::FormCreate()
     // An output that cannot be opened raises "Can't initialize device": the start ends with the
     // crash reporter's message.
     InitializeAudioEngine();
+    TSkin::Initialize(*qApp, TSkin::DefaultSkinFolder());
     TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
     HandleMessage(message);
 }
@@ -52,6 +56,20 @@ void TLumetraMasterForm::LanguageChanged()
 {
     for (const char* name : KLocalisedResourceStrings)
         FResourceStrings[QString::fromLatin1(name)] = LocalizationManager->GetText(QString::fromLatin1(name));
+}
+
+QMessageBox::StandardButton TLumetraMasterForm::MessageDialog(QMessageBox::Icon icon, const QString& caption,
+                                                              const QString& text,
+                                                              QMessageBox::StandardButtons buttons,
+                                                              QWidget* owner) const
+{
+    const TSkinnedMessageBox::TButtonCaptions captions = {
+        {QMessageBox::Ok, ResourceString(QStringLiteral("MSG_BTN_OK"))},
+        {QMessageBox::Cancel, ResourceString(QStringLiteral("MSG_BTN_CANCEL"))},
+        {QMessageBox::Yes, ResourceString(QStringLiteral("MSG_BTN_YES"))},
+        {QMessageBox::No, ResourceString(QStringLiteral("MSG_BTN_NO"))},
+    };
+    return TSkinnedMessageBox::Show(icon, caption, text, buttons, captions, owner);
 }
 
 void TLumetraMasterForm::closeEvent(QCloseEvent* event)

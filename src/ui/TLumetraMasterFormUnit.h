@@ -1,18 +1,20 @@
 #pragma once
 
 #include <QMap>
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
 #include "ui/LumetraUiUtils.h"
 
-// The hidden first form: it starts and frees the audio engine, holds what every window shares (the
-// texts of the standard dialogs and edit menus), and closing it ends the message loop.
+// The hidden first form: it starts and frees the audio engine, loads the skins (the built-in ones, or
+// the skin files of the skin folder when present), holds what every window shares (the texts of the
+// standard dialogs and edit menus, the skinned message box), and closing it ends the message loop.
 class TLumetraMasterForm : public QWidget, public IMessageHandler
 {
     Q_OBJECT
 public:
-    // Starts the audio engine; raises when it cannot.
+    // Starts the audio engine (raises when it cannot) and loads the skins.
     explicit TLumetraMasterForm(QWidget* parent = nullptr);
     // Frees the audio engine.
     ~TLumetraMasterForm() override;
@@ -21,6 +23,12 @@ public:
 
     // Texts of the standard dialogs and edit menus by name ("EDIT_COPY", "MSG_BTN_OK", ...).
     QString ResourceString(const QString& name) const { return FResourceStrings.value(name); }
+
+    // The program's own questions and error messages: a modal skinned message box whose buttons carry
+    // the texts above. Returns the button pressed.
+    QMessageBox::StandardButton MessageDialog(QMessageBox::Icon icon, const QString& caption,
+                                              const QString& text, QMessageBox::StandardButtons buttons,
+                                              QWidget* owner) const;
 
 protected:
     // Closing the master form ends the message loop.

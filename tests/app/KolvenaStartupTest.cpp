@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -76,12 +77,16 @@ private:
     QString FLog;
 };
 
+// The user data folder as the installer start prepares it: the shipped catalogue and empty lists, which
+// the main window opens.
 void CreateRequiredDataFiles()
 {
+    TKolvenaProcess install({"-install"});
+    ASSERT_EQ(install.WaitForExit(), 0) << install.Log().toStdString();
     for (const QString& path : {TLumetraPathManager::GetStationsDBFilePath(), TLumetraPathManager::GetFavouritesDBFilePath(),
                                 TLumetraPathManager::GetHistoryDBFilePath(), TLumetraPathManager::GetUserStationsDBFilePath(),
                                 TLumetraPathManager::GetGenreDBFilePath(), TLumetraPathManager::GetCountryDBFilePath()})
-        ASSERT_TRUE(WriteTestFile(path, "data"));
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 const QString KWindowCreated = QStringLiteral("main window created");

@@ -1,63 +1,533 @@
-#include "ui/TLumetraMainFormUnit.h"
+#include "ui/windows/TLumetraMainFormUnit.h"
 
+#include <limits>
+
+#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
-#include <QLabel>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLineEdit>
 #include <QLoggingCategory>
-#include <QVBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QUrl>
 
+#include "audio/TAudioFileStreamUnit.h"
+#include "audio/TRadioStreamThreadUnit.h"
+#include "audio/TRadioStreamUnit.h"
 #include "core/LumetraMessages.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/shell/TApplicationVersion.h"
+#include "platform/skin/TSkin.h"
+#include "ui/TLumetraMasterFormUnit.h"
+#include "ui/windows/InitializeInterfaceUnit.h"
+#include "ui/windows/TOwnerDrawPageControlUnit.h"
+#include "ui/windows/TSkinCaptionBarUnit.h"
+#include "ui/windows/TSkinSpeedButtonUnit.h"
 
 Q_LOGGING_CATEGORY(lcMainForm, "kolvena.mainform")
 
-TLumetraMainForm::TLumetraMainForm(QWidget* masterForm, QWidget* parent)
-    : QWidget(parent), FMasterForm(masterForm), FProgramNameLabel(new QLabel(this)),
+namespace {
+
+// Group indexes of the transport buttons' pressed states.
+constexpr int KPlayingGroupIndex = 5;
+constexpr int KRecordingGroupIndex = 7;
+constexpr int KStoppingGroupIndex = 10;
+
+const char* const KTabCaptionKeys[] = {
+    "AllStationsTab_Caption", "UserStationsTab_Caption", "FavouritesTab_Caption",
+    "HistoryTab_Caption",     "MP3Tab_Caption",
+};
+const char* const KTabWidthKeys[] = {
+    "AllStationsTab_WidthString", "UserStationsTab_WidthString", "FavouritesTab_WidthString",
+    "HistoryTab_WidthString",     "MP3Tab_WidthString",
+};
+const char* const KRecordHintKeys[] = {
+    "RecordHint_CurrentTrackFromBeginning_Text",
+    "RecordHint_CurrentTrackFromBeginningAndSoOn_Text",
+    "RecordHint_StreamFromNow_Text",
+};
+
+QString Text(const char* key)
+{
+    return LocalizationManager->GetText(QString::fromLatin1(key));
+}
+
+// Without a tray to come back from, hiding the window would lose it: it is minimised instead.
+bool IsTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+} // namespace
+
+TLumetraMainForm::TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FMasterForm(masterForm),
+      FDataBases(std::make_unique<TLumetraDataBases>()),
       FMessageWindow(std::make_unique<TMessageWindow>([this](TMessage& message) { HandleMessage(message); }))
 {
     setObjectName(QStringLiteral("LumetraMainForm"));
-    setWindowTitle(QStringLiteral("Kolvena"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FProgramNameLabel);
-    resize(360, 514);
-    TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
-    HandleMessage(message);
+    TSkin::ApplyMainSkin(this);
+    FormCreate();
 }
 
 TLumetraMainForm::~TLumetraMainForm() = default;
 
+void TLumetraMainForm::FormCreate()
+{
+    FIsAutoPlayingStarted = false;
+    FIsAlreadyClosing = false;
+    FIsInitialized = false;
+    const TApplicationVersion version = GetApplicationVersion();
+    setWindowTitle(QStringLiteral("Kolvena %1.%2").arg(version.Major).arg(version.Minor));
+    InitializePlayback();
+    PlaceForm();
+    FDataBases->Open();
+    InitializeInterface(*this);
+    CaptionBar->SetCaption(windowTitle());
+    // The volume gauge takes the "Volume" setting here (InitValue) when that control exists.
+    TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
+    HandleMessage(message);
+    FIsInitialized = true;
+    MainPageControlTabChange();
+    AutoPlayOnStartUp();
+    MainPageControlTabChange();
+}
+
+void TLumetraMainForm::InitializePlayback()
+{
+    TRadioStream::Initialize();
+    // Before a recorded file is written and after it, the recorded files list drops and adds it, when
+    // that list exists (TRadioStream::OnBeforeSave, TRadioStream::OnSave).
+    TRadioStreamThread::Initialize(MessageHandle());
+    TAudioFileStream::Initialize(MessageHandle());
+}
+
+void TLumetraMainForm::PlaceForm()
+{
+    setMinimumHeight(KMinFormHeight);
+    setMinimumWidth(KFormWidth);
+    setMaximumWidth(KFormWidth);
+    const QRect workArea = screen()->availableGeometry();
+    TLumetraRegistrySettings::SetValueIfDoesntExists(TLumetraRegistrySettings::FormHeightName,
+                                                     KDefaultFormHeight);
+    TLumetraRegistrySettings::SetValueIfDoesntExists(TLumetraRegistrySettings::FormPositionXName,
+                                                     workArea.x() + workArea.width() - KFormWidth);
+    TLumetraRegistrySettings::SetValueIfDoesntExists(TLumetraRegistrySettings::FormPositionYName,
+                                                     workArea.y() + workArea.height() - KDefaultFormHeight);
+    const QRect stored(TLumetraRegistrySettings::FormPositionX(), TLumetraRegistrySettings::FormPositionY(),
+                       KFormWidth, std::max(KMinFormHeight, TLumetraRegistrySettings::FormHeight()));
+    setGeometry(KeepWindowInWorkArea(stored, workArea));
+}
+
+void TLumetraMainForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (!FIsInitialized)
+        return;
+    TLumetraRegistrySettings::SetFormPositionX(x());
+    TLumetraRegistrySettings::SetFormPositionY(y());
+}
+
+void TLumetraMainForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (FIsInitialized)
+        TLumetraRegistrySettings::SetFormHeight(height());
+}
+
+void TLumetraMainForm::AutoPlayOnStartUp()
+{
+    if (FIsAutoPlayingStarted)
+        return;
+    FIsAutoPlayingStarted = true;
+    // The station stored by the last play (AutoPlayOnStartUpData on the tab of
+    // AutoPlayOnStartUpTabSheet) is found, made active, shown and played by the list of its tab when the
+    // list framework exists.
+}
+
+// Messages
+
 void TLumetraMainForm::HandleMessage(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_RADIO_STREAM_EVENT:
+        RadioStreamEvent(message);
+        // Handed on, unchanged, to the all-stations, favourites, history and user stations lists and to
+        // the tray icon when they exist.
+        break;
+    case WM_AUDIO_FILE_EVENT:
+        AudioFileEvent(message);
+        // Handed on to the recorded files list and the tray icon when they exist.
+        break;
     case WM_SHOW_MAIN_FORM:
-        ShowMainForm();
+        ShowAndSwitchTo();
+        qCInfo(lcMainForm) << "main window shown on request of another start";
         break;
     case WM_LANGUAGE_CHANGED:
-        LanguageChanged();
+        LanguageChanged(message);
         break;
     default:
         break;
     }
 }
 
-void TLumetraMainForm::ShowMainForm()
+void TLumetraMainForm::RadioStreamEvent(TMessage& message)
+{
+    switch (static_cast<TRadioStreamEventType>(message.WParam)) {
+    case reQueryPlay:
+        OnPlay();
+        break;
+    case reStopped:
+        OnStop();
+        if (!FIsAlreadyClosing)
+            TLumetraRegistrySettings::SetAutoPlayOnStartUpData(QString());
+        break;
+    case reConnectionEnd:
+        OnConnectionEnd(message.LParam != 0);
+        break;
+    case reRecordingStart:
+        OnRecordingStart(GetMessageInteger(message));
+        break;
+    case reRecordingEnd:
+        OnRecordingEnd();
+        break;
+    default:
+        break;
+    }
+}
+
+void TLumetraMainForm::AudioFileEvent(TMessage& message)
+{
+    switch (static_cast<TAudioFileEventType>(message.WParam)) {
+    case fePlaying:
+        OnPlay();
+        break;
+    case feStopped:
+        OnStop();
+        break;
+    default:
+        break;
+    }
+}
+
+void TLumetraMainForm::OnPlay()
+{
+    PlayButton->SetState(KPlayingGroupIndex, true);
+}
+
+void TLumetraMainForm::OnStop()
+{
+    PlayButton->SetState(0, false);
+    RecordButton->SetDown(false);
+}
+
+void TLumetraMainForm::OnConnectionEnd(bool isAborted)
+{
+    if (isAborted)
+        StopButton->SetState(0, false);
+}
+
+void TLumetraMainForm::OnRecordingStart(int mode)
+{
+    RecordButton->SetState(KRecordingGroupIndex, true);
+    RecordModeButton->SetAllowAllUp(false);
+    const QString hint = mode >= 1 && mode <= 3 ? Text(KRecordHintKeys[mode - 1]) : QString();
+    RecordButton->setToolTip(hint);
+    RecordModeButton->setToolTip(hint);
+}
+
+void TLumetraMainForm::OnRecordingEnd()
+{
+    RecordButton->SetState(0, false);
+    RecordModeButton->SetAllowAllUp(true);
+    RecordModeButton->SetDown(false);
+    RecordButton->setToolTip(QString());
+    RecordModeButton->setToolTip(QString());
+}
+
+void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
+{
+    // The bitrate and time ranges of the lists and the three filter boxes take their texts here when
+    // those controls exist.
+    for (int index = 0; index < MainPageControl->count(); ++index)
+        MainPageControl->setTabText(index, Text(KTabWidthKeys[index]));
+    MainPageControl->RefreshTabs();
+
+    const std::pair<QAction*, const char*> items[] = {
+        {ShowMainFormMenuItem, "SystemMenu_ShowMainFormItem_Caption"},
+        {HideMainFormMenuItem, "SystemMenu_HideMainFormItem_Caption"},
+        {UpdateMenuItem, "SystemMenu_UpdateMenuItem_Caption"},
+        {UpdateDBMenuItem, "SystemMenu_UpdateStationsDBMenuItem_Caption"},
+        {OptionsMenuItem, "SystemMenu_OptionsMenuItem_Caption"},
+        {MusicFolderMenuItem, "SystemMenu_MusicFolderMenuItem_Caption"},
+        {AboutLumetraMenuItem, "SystemMenu_AboutLumetraMenuItem_Caption"},
+        {CloseMenuItem, "SystemMenu_CloseMenuItem_Caption"},
+        {PlayMenuItem, "ListBoxMenu_PlayItem_Caption"},
+        {StopMenuItem, "ListBoxMenu_StopItem_Caption"},
+        {AddToFavouritesMenuItem, "ListBoxMenu_AddToFavouritesItem_Caption"},
+        {RemoveFromFavouritesMenuItem, "ListBoxMenu_RemoveFromFavouritesItem_Caption"},
+        {RemoveFromHistoryMenuItem, "ListBoxMenu_RemoveFromHistoryItem_Caption"},
+        {ClearHistoryMenuItem, "ListBoxMenu_ClearHistoryItem_Caption"},
+        {DeleteUserStationMenuItem, "ListBoxMenu_DeleteUserStationItem_Caption"},
+        {EditUserStationMenuItem, "ListBoxMenu_EditUserStationItem_Caption"},
+        {CopyTitleMenuItem, "ListBoxMenu_CopyTitleItem_Caption"},
+        {CopyTagsMenuItem, "ListBoxMenu_CopyTagsItem_Caption"},
+        {FileLocationMenuItem, "ListBoxMenu_FileLocationItem_Caption"},
+        {DeleteFileMenuItem, "ListBoxMenu_DeleteFileItem_Caption"},
+        {CurrentTrackFromBeginningMenuItem, "RecordMenu_CurrentTrackFromBeginningItem_Caption"},
+        {CurrentTrackFromBeginningAndSoOnMenuItem, "RecordMenu_CurrentTrackFromBeginningAndSoOnItem_Caption"},
+        {StreamFromNowMenuItem, "RecordMenu_StreamFromNowMenuItem_Caption"},
+    };
+    for (const auto& [item, key] : items)
+        item->setText(Text(key));
+    // The user stations list re-reads its texts here when it exists.
+}
+
+// Transport buttons
+
+void TLumetraMainForm::PlayButtonClick()
+{
+    if (PlayButton->GroupIndex() != 0) {
+        TRadioStreamThread::Stop();
+        TAudioFileStream::Stop();
+        if (TRadioStreamThread::IsConnecting())
+            PlayButton->SetState(KPlayingGroupIndex, true);
+        else
+            PlayButton->SetState(0, false);
+        return;
+    }
+    // The list of the active tab plays its selection (and the button is pressed) when the list
+    // framework exists; with nothing selected nothing happens.
+}
+
+void TLumetraMainForm::StopButtonClick()
+{
+    TRadioStreamThread::Stop();
+    TAudioFileStream::Stop();
+    if (TRadioStreamThread::IsConnecting())
+        StopButton->SetState(KStoppingGroupIndex, true);
+}
+
+void TLumetraMainForm::RecordButtonClick()
+{
+    if (TRadioStreamThread::RecordMode() != 0) {
+        TRadioStreamThread::SetRecordMode(0);
+        return;
+    }
+    const QList<QAction*> modes = RecordModeActionGroup->actions();
+    const auto mode = static_cast<std::uint8_t>(modes.indexOf(RecordModeActionGroup->checkedAction()) + 1);
+    TRadioStreamThread::SetRecordMode(mode);
+}
+
+void TLumetraMainForm::RecordModeButtonPopupMenuItemClick(QAction* item)
+{
+    item->setChecked(true);
+}
+
+void TLumetraMainForm::RecordModeButtonMenuCloseEvent()
+{
+    // A press on the record-mode button that closes the menu reaches the button afterwards and
+    // releases it there; only a menu closed elsewhere releases it here.
+    const QPoint cursor = RecordModeButton->mapFromGlobal(QCursor::pos());
+    if (!RecordModeButton->rect().contains(cursor))
+        RecordModeButton->SetDown(false);
+}
+
+void TLumetraMainForm::OpenRecordModeMenu()
+{
+    const QPoint topLeft = RecordModeButton->mapToGlobal(QPoint(0, 0));
+    RecordModeButtonPopupMenu->popup(QPoint(topLeft.x(), topLeft.y() + RecordButton->height() - 2));
+}
+
+bool TLumetraMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == RecordButton)
+        RecordButtonMouseEvent(event);
+    else if (watched == RecordModeButton && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !RecordModeButton->Down()) {
+            RecordModeButton->SetDown(true);
+            OpenRecordModeMenu();
+            return true;
+        }
+        if (mouse->button() != Qt::LeftButton && RecordModeButton->Down() &&
+            TRadioStreamThread::RecordMode() == 0)
+            RecordModeButton->SetDown(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The record button and the record-mode button act as one split button while the left button is held
+// on the record button.
+void TLumetraMainForm::RecordButtonMouseEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            RecordModeButton->SetDown(true);
+            FIsRecordButtonDown = true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            RecordModeButton->SetDown(RecordButton->Down());
+            FIsRecordButtonDown = false;
+        }
+        break;
+    case QEvent::Enter:
+        if (FIsRecordButtonDown)
+            RecordModeButton->SetDown(true);
+        break;
+    case QEvent::Leave:
+        if (FIsRecordButtonDown)
+            RecordModeButton->SetDown(false);
+        break;
+    default:
+        break;
+    }
+}
+
+// Tabs
+
+void TLumetraMainForm::MainPageControlTabChange()
+{
+    // The filter boxes are enabled by tab here (all stations, favourites, history: all three; my
+    // stations: none; MP3: the third only), and the list of the new tab is activated and the others
+    // deactivated, when those controls exist.
+}
+
+QString TLumetraMainForm::TabCaption(int index) const
+{
+    return index >= 0 && index < static_cast<int>(std::size(KTabCaptionKeys)) ? Text(KTabCaptionKeys[index])
+                                                                              : QString();
+}
+
+void TLumetraMainForm::MainPageControlDrawTabEvent(QPainter& painter, int index, const QRect& rect,
+                                                   bool active)
+{
+    const QStringList lines = TabCaption(index).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QFontMetrics metrics = MainPageControl->TabBar()->fontMetrics();
+    constexpr int KLineGap = 10;
+    constexpr int KRaise = 3;
+    const int blockHeight =
+        static_cast<int>(lines.size()) * metrics.height() + (static_cast<int>(lines.size()) - 1) * KLineGap;
+    int top = rect.top() + (rect.height() - blockHeight) / 2 - KRaise;
+    painter.setFont(MainPageControl->TabBar()->font());
+    painter.setPen(MainPageControl->TabBar()->palette().color(active ? QPalette::Active : QPalette::Disabled,
+                                                              QPalette::WindowText));
+    for (const QString& line : lines) {
+        painter.drawText(QRect(rect.left(), top, rect.width(), metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignTop, line);
+        top += metrics.height() + KLineGap;
+    }
+}
+
+// System menu, caption, tray
+
+void TLumetraMainForm::SystemMenuPopupEvent()
+{
+    for (QAction* item : SystemMenu->actions())
+        item->setVisible(false);
+    (isVisible() ? HideMainFormMenuItem : ShowMainFormMenuItem)->setVisible(true);
+    for (QAction* item : {UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem, MusicFolderMenuItem,
+                          AboutLumetraMenuItem, CloseMenuItem})
+        item->setVisible(true);
+}
+
+void TLumetraMainForm::SystemMenuItemClickEvent(QAction* item)
+{
+    if (item == ShowMainFormMenuItem)
+        ShowAndSwitchTo();
+    else if (item == HideMainFormMenuItem)
+        HideToTray();
+    else if (item == MusicFolderMenuItem)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(TLumetraRegistrySettings::MusicFolder()));
+    else if (item == CloseMenuItem)
+        CloseProgram();
+    // The program update check, the catalogue update window, the settings window and the about window
+    // open from their items when those windows exist.
+}
+
+void TLumetraMainForm::SkinMainFormSkinMenuOpen()
+{
+    const QPushButton* button = CaptionBar->SystemMenuButton();
+    SystemMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TLumetraMainForm::SkinMainFormMouseUpEvent(const QString& objectName)
+{
+    if (objectName == QLatin1String("minimizetotray_stdbutton") ||
+        objectName == QLatin1String("close_stdbutton"))
+        HideToTray();
+}
+
+void TLumetraMainForm::ListBoxPopupMenuPopupEvent()
+{
+    // The list that owns the row under the menu chooses the visible items when the list framework
+    // exists.
+}
+
+void TLumetraMainForm::ListBoxPopupMenuItemClickEvent(QAction* /*item*/)
+{
+    // Routed to the list that owns the row under the menu when the list framework exists.
+}
+
+void TLumetraMainForm::LumetraTrayIconDblClick()
+{
+    if (isVisible())
+        HideToTray();
+    else
+        ShowAndSwitchTo();
+}
+
+void TLumetraMainForm::ShowAndSwitchTo()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
-    qCInfo(lcMainForm) << "main window shown on request of another start";
 }
 
-void TLumetraMainForm::LanguageChanged()
+void TLumetraMainForm::HideToTray()
 {
-    FProgramNameLabel->setText(LocalizationManager->GetText(QStringLiteral("About_FullProgramName_Text")) + " " +
-                               LocalizationManager->GetText(QStringLiteral("About_Version_Text")) + " " +
-                               GetApplicationVersion().ToString());
+    if (IsTrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+// Closing
+
+void TLumetraMainForm::CloseProgram()
+{
+    close();
+}
+
+bool TLumetraMainForm::FormCloseQuery()
+{
+    if (FIsAlreadyClosing)
+        return false;
+    FIsAlreadyClosing = true;
+    TRadioStreamThread::AbortAndWait();
+    TRadioStreamThread::Stop();
+    TAudioFileStream::Stop();
+    return true;
 }
 
 void TLumetraMainForm::closeEvent(QCloseEvent* event)
 {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (FMasterForm)
         FMasterForm->close();

@@ -4,33 +4,170 @@
 
 #include <QWidget>
 
+#include "catalogue/TLumetraDataBasesUnit.h"
 #include "platform/messages/TMessageWindow.h"
 #include "ui/LumetraUiUtils.h"
 
-class QLabel;
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class TLumetraMasterForm;
+class TOwnerDrawPageControl;
+class TSkinCaptionBar;
+class TSkinSpeedButton;
 
-// The player's main window. It receives playback events and the hand-over of a second start through
-// its message handle; closing it closes the master form, which ends the message loop.
+// The player window: a narrow window of fixed width with its own caption bar, the transport buttons,
+// five tabs of lists, the filter boxes and the system menu. It owns the four working datasets and
+// opens them when it is created, receives the playback and file events on its message handle (the
+// playback classes are given that handle) and turns them into button states before handing them on,
+// remembers its place and height in the settings, and hides to the tray when closed: the program
+// ends from the system menu's close item, which closes the master form.
+//
+// Creation raises when a data file is damaged beyond its backup (the start then ends). Everything
+// runs on the user-interface thread.
 class TLumetraMainForm : public QWidget, public IMessageHandler
 {
     Q_OBJECT
 public:
-    explicit TLumetraMainForm(QWidget* masterForm, QWidget* parent = nullptr);
+    // Tabs by index.
+    enum TTabIndex
+    {
+        tiAllStations = 0,
+        tiUserStations = 1,
+        tiFavourites = 2,
+        tiHistory = 3,
+        tiRecorded = 4,
+    };
+
+    static constexpr int KFormWidth = 373;
+    static constexpr int KDefaultFormHeight = 514;
+    static constexpr int KMinFormHeight = 300;
+
+    explicit TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* parent = nullptr);
     ~TLumetraMainForm() override;
 
-    // The handle other threads and the single-instance hand-over send messages to.
+    // The handle that the playback, the file playback and a second start send their messages to.
     HWND MessageHandle() const { return FMessageWindow->Handle(); }
-
+    // Own reaction first, then the hand-on to the lists and the tray.
     void HandleMessage(TMessage& message) override;
 
+    TLumetraDataBases& DataBases() { return *FDataBases; }
+    bool IsAlreadyClosing() const { return FIsAlreadyClosing; }
+    bool IsInitialized() const { return FIsInitialized; }
+
+    // The program's end: stops playback, waits for a running worker and closes the master form.
+    // The stored station survives, so the next start resumes it.
+    void CloseProgram();
+
+    // Controls made by InitializeInterface, owned by the window (Qt parent-child).
+    TSkinCaptionBar* CaptionBar = nullptr;
+    QFrame* TopControlsPanel = nullptr;
+    TSkinSpeedButton* PlayButton = nullptr;
+    TSkinSpeedButton* StopButton = nullptr;
+    TSkinSpeedButton* RecordButton = nullptr;
+    TSkinSpeedButton* RecordModeButton = nullptr;
+    TOwnerDrawPageControl* MainPageControl = nullptr;
+    QWidget* RadioTabSheet = nullptr;
+    QWidget* UserStationsTabSheet = nullptr;
+    QWidget* FavouritesTabSheet = nullptr;
+    QWidget* HistoryTabSheet = nullptr;
+    QWidget* RecordedTabSheet = nullptr;
+    QFrame* BottomControlsPanel = nullptr;
+    QLineEdit* TitleEdit = nullptr;
+
+    QMenu* SystemMenu = nullptr;
+    QAction* ShowMainFormMenuItem = nullptr;
+    QAction* HideMainFormMenuItem = nullptr;
+    QAction* SystemMenuDivider1MenuItem = nullptr;
+    QAction* UpdateMenuItem = nullptr;
+    QAction* SystemMenuDivider2MenuItem = nullptr;
+    QAction* UpdateDBMenuItem = nullptr;
+    QAction* SystemMenuDivider5MenuItem = nullptr;
+    QAction* OptionsMenuItem = nullptr;
+    QAction* MusicFolderMenuItem = nullptr;
+    QAction* SystemMenuDivider3MenuItem = nullptr;
+    QAction* AboutLumetraMenuItem = nullptr;
+    QAction* SystemMenuDivider4MenuItem = nullptr;
+    QAction* CloseMenuItem = nullptr;
+
+    QMenu* ListBoxPopupMenu = nullptr;
+    QAction* PlayMenuItem = nullptr;
+    QAction* StopMenuItem = nullptr;
+    QAction* AddToFavouritesMenuItem = nullptr;
+    QAction* RemoveFromFavouritesMenuItem = nullptr;
+    QAction* FavHistDividerMenuItem = nullptr;
+    QAction* RemoveFromHistoryMenuItem = nullptr;
+    QAction* ClearHistoryMenuItem = nullptr;
+    QAction* EditUserStationMenuItem = nullptr;
+    QAction* DeleteUserStationMenuItem = nullptr;
+    QAction* CopyDividerMenuItem = nullptr;
+    QAction* CopyTitleMenuItem = nullptr;
+    QAction* CopyTagsMenuItem = nullptr;
+    QAction* PlayFileDividerMenuItem = nullptr;
+    QAction* FileLocationMenuItem = nullptr;
+    QAction* DeleteFileMenuItem = nullptr;
+
+    QMenu* RecordModeButtonPopupMenu = nullptr;
+    QActionGroup* RecordModeActionGroup = nullptr;
+    QAction* CurrentTrackFromBeginningMenuItem = nullptr;
+    QAction* CurrentTrackFromBeginningAndSoOnMenuItem = nullptr;
+    QAction* StreamFromNowMenuItem = nullptr;
+
+    // Event handlers, wired by InitializeInterface.
+    void PlayButtonClick();
+    void StopButtonClick();
+    void RecordButtonClick();
+    void RecordModeButtonPopupMenuItemClick(QAction* item);
+    void RecordModeButtonMenuCloseEvent();
+    void MainPageControlTabChange();
+    void MainPageControlDrawTabEvent(QPainter& painter, int index, const QRect& rect, bool active);
+    QString TabCaption(int index) const;
+    void SystemMenuPopupEvent();
+    void SystemMenuItemClickEvent(QAction* item);
+    void SkinMainFormSkinMenuOpen();
+    void SkinMainFormMouseUpEvent(const QString& objectName);
+    void ListBoxPopupMenuPopupEvent();
+    void ListBoxPopupMenuItemClickEvent(QAction* item);
+    void LumetraTrayIconDblClick();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void ShowMainForm();
-    void LanguageChanged();
+    void FormCreate();
+    void PlaceForm();
+    void InitializePlayback();
+    void AutoPlayOnStartUp();
+    bool FormCloseQuery();
+    void ShowAndSwitchTo();
+    void HideToTray();
 
-    QWidget* FMasterForm;
-    QLabel* FProgramNameLabel;
+    void RadioStreamEvent(TMessage& message);
+    void AudioFileEvent(TMessage& message);
+    void LanguageChanged(TMessage& message);
+    void OnPlay();
+    void OnStop();
+    void OnConnectionEnd(bool isAborted);
+    void OnRecordingStart(int mode);
+    void OnRecordingEnd();
+
+    void RecordButtonMouseEvent(QEvent* event);
+    void RecordModeButtonMouseEvent(QEvent* event);
+    void OpenRecordModeMenu();
+
+    TLumetraMasterForm* FMasterForm;
+    std::unique_ptr<TLumetraDataBases> FDataBases;
     std::unique_ptr<TMessageWindow> FMessageWindow;
+    bool FIsAutoPlayingStarted = false;
+    bool FIsAlreadyClosing = false;
+    bool FIsInitialized = false;
+    bool FIsRecordButtonDown = false;
+    // The record-mode menu's closing releases the record-mode button only while the mouse is not over
+    // that button (a press there opens the menu again instead).
+    bool FIsMenuCloseAttached = true;
 };

@@ -1,0 +1,260 @@
+#include "ui/windows/InitializeInterfaceUnit.h"
+
+#include <limits>
+
+#include <QActionGroup>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "platform/skin/TSkinDataName.h"
+#include "platform/skin/TSkinPictures.h"
+#include "ui/windows/TLumetraMainFormUnit.h"
+#include "ui/windows/TOwnerDrawPageControlUnit.h"
+#include "ui/windows/TSkinCaptionBarUnit.h"
+#include "ui/windows/TSkinSpeedButtonUnit.h"
+
+namespace {
+
+constexpr int KTopPanelHeight = 35;
+constexpr int KBottomPanelHeight = 59;
+constexpr int KTabHeight = 26;
+constexpr int KComboWidth = 113;
+constexpr int KComboHeight = 19;
+constexpr int KComboGap = 6;
+constexpr int KEditHeight = 19;
+
+QAction* AddItem(QMenu* menu, bool isRadio, const std::function<void()>& onClick)
+{
+    QAction* item = CreateMenuItem(menu, isRadio, onClick);
+    menu->addAction(item);
+    return item;
+}
+
+QAction* AddDivider(QMenu* menu)
+{
+    QAction* divider = CreateMenuDivider(menu);
+    menu->addAction(divider);
+    return divider;
+}
+
+void CreateSystemMenu(TLumetraMainForm& form)
+{
+    auto* menu = new QMenu(&form);
+    form.SystemMenu = menu;
+    QObject::connect(menu, &QMenu::aboutToShow, &form, [&form] { form.SystemMenuPopupEvent(); });
+    auto item = [&form, menu](bool isRadio) {
+        QAction* created = AddItem(menu, isRadio, {});
+        QObject::connect(created, &QAction::triggered, &form,
+                         [&form, created] { form.SystemMenuItemClickEvent(created); });
+        return created;
+    };
+    form.ShowMainFormMenuItem = item(false);
+    form.HideMainFormMenuItem = item(false);
+    form.SystemMenuDivider1MenuItem = AddDivider(menu);
+    form.UpdateMenuItem = item(false);
+    form.SystemMenuDivider2MenuItem = AddDivider(menu);
+    form.UpdateDBMenuItem = item(true);
+    form.SystemMenuDivider5MenuItem = AddDivider(menu);
+    form.OptionsMenuItem = item(false);
+    form.MusicFolderMenuItem = item(false);
+    form.SystemMenuDivider3MenuItem = AddDivider(menu);
+    form.AboutLumetraMenuItem = item(false);
+    form.SystemMenuDivider4MenuItem = AddDivider(menu);
+    form.CloseMenuItem = item(false);
+    form.CloseMenuItem->setShortcut(QKeySequence(QStringLiteral("ALT+F4")));
+    // The shortcut answers while the window has the focus, also when the menu is closed.
+    form.addAction(form.CloseMenuItem);
+}
+
+void CreateListBoxPopupMenu(TLumetraMainForm& form)
+{
+    auto* menu = new QMenu(&form);
+    form.ListBoxPopupMenu = menu;
+    QObject::connect(menu, &QMenu::aboutToShow, &form, [&form] { form.ListBoxPopupMenuPopupEvent(); });
+    auto item = [&form, menu] {
+        QAction* created = AddItem(menu, false, {});
+        QObject::connect(created, &QAction::triggered, &form,
+                         [&form, created] { form.ListBoxPopupMenuItemClickEvent(created); });
+        return created;
+    };
+    form.PlayMenuItem = item();
+    form.StopMenuItem = item();
+    form.AddToFavouritesMenuItem = item();
+    form.RemoveFromFavouritesMenuItem = item();
+    form.FavHistDividerMenuItem = AddDivider(menu);
+    form.RemoveFromHistoryMenuItem = item();
+    form.ClearHistoryMenuItem = item();
+    form.EditUserStationMenuItem = item();
+    form.DeleteUserStationMenuItem = item();
+    form.CopyDividerMenuItem = AddDivider(menu);
+    form.CopyTitleMenuItem = item();
+    form.CopyTagsMenuItem = item();
+    form.PlayFileDividerMenuItem = AddDivider(menu);
+    form.FileLocationMenuItem = item();
+    form.DeleteFileMenuItem = item();
+}
+
+void CreateRecordModeMenu(TLumetraMainForm& form)
+{
+    auto* menu = new QMenu(&form);
+    form.RecordModeButtonPopupMenu = menu;
+    form.RecordModeActionGroup = new QActionGroup(menu);
+    auto item = [&form, menu] {
+        QAction* created = AddItem(menu, true, {});
+        form.RecordModeActionGroup->addAction(created);
+        QObject::connect(created, &QAction::triggered, &form,
+                         [&form, created] { form.RecordModeButtonPopupMenuItemClick(created); });
+        return created;
+    };
+    form.CurrentTrackFromBeginningMenuItem = item();
+    form.CurrentTrackFromBeginningAndSoOnMenuItem = item();
+    form.StreamFromNowMenuItem = item();
+    form.CurrentTrackFromBeginningMenuItem->setChecked(true);
+    QObject::connect(menu, &QMenu::aboutToHide, &form, [&form] { form.RecordModeButtonMenuCloseEvent(); });
+}
+
+QFrame* CreatePanel(TLumetraMainForm& form, const QString& skinDataName, int height)
+{
+    auto* panel = new QFrame(&form);
+    panel->setObjectName(skinDataName);
+    SetSkinDataName(panel, skinDataName);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+TSkinSpeedButton* CreateTransportButton(QWidget* panel, const QString& skinDataName, int left, int top,
+                                        bool allowAllUp, int groupIndex)
+{
+    auto* button = new TSkinSpeedButton(panel);
+    button->setObjectName(skinDataName);
+    SetSkinDataName(button, skinDataName);
+    button->adjustSize(); // the skin sizes the button
+    button->move(left, top);
+    button->SetAllowAllUp(allowAllUp);
+    button->SetGroupIndex(groupIndex);
+    // A hint stays until the mouse leaves the button.
+    button->setToolTipDuration(std::numeric_limits<int>::max());
+    return button;
+}
+
+void CreateTransportButtons(TLumetraMainForm& form)
+{
+    QFrame* panel = form.TopControlsPanel;
+    form.PlayButton = CreateTransportButton(panel, QStringLiteral("play_button"), 0, 2, true, 0);
+    const int top = form.PlayButton->y();
+    form.StopButton = CreateTransportButton(panel, QStringLiteral("stop_button"),
+                                            form.PlayButton->geometry().right() + 2, top, false, 0);
+    form.RecordButton = CreateTransportButton(panel, QStringLiteral("record_button"),
+                                              form.StopButton->geometry().right() + 2, top, true, 0);
+    form.RecordModeButton = CreateTransportButton(panel, QStringLiteral("record_mode_button"),
+                                                  form.RecordButton->geometry().right() + 1, top, true, 987);
+
+    QObject::connect(form.PlayButton, &QPushButton::clicked, &form, [&form] { form.PlayButtonClick(); });
+    QObject::connect(form.StopButton, &QPushButton::clicked, &form, [&form] { form.StopButtonClick(); });
+    QObject::connect(form.RecordButton, &QPushButton::clicked, &form, [&form] { form.RecordButtonClick(); });
+    // Presses, releases, entering and leaving of the split record button go to the window's filter.
+    form.RecordButton->installEventFilter(&form);
+    form.RecordModeButton->installEventFilter(&form);
+}
+
+void CreatePageControl(TLumetraMainForm& form)
+{
+    auto* pageControl = new TOwnerDrawPageControl(&form);
+    form.MainPageControl = pageControl;
+    pageControl->OnDrawTab = [&form](QPainter& painter, int index, const QRect& rect, bool active) {
+        form.MainPageControlDrawTabEvent(painter, index, rect, active);
+    };
+    pageControl->CaptionOf = [&form](int index) { return form.TabCaption(index); };
+    pageControl->setObjectName(QStringLiteral("main_pagecontrol"));
+    SetSkinDataName(pageControl, QStringLiteral("main_pagecontrol"));
+    pageControl->setDocumentMode(true);
+    pageControl->TabBar()->setFixedHeight(KTabHeight);
+
+    auto sheet = [pageControl] {
+        auto* tabSheet = new QWidget(pageControl);
+        tabSheet->setAttribute(Qt::WA_StyledBackground);
+        pageControl->addTab(tabSheet, QString());
+        return tabSheet;
+    };
+    form.RadioTabSheet = sheet();
+    form.UserStationsTabSheet = sheet();
+    form.FavouritesTabSheet = sheet();
+    form.HistoryTabSheet = sheet();
+    form.RecordedTabSheet = sheet();
+    QObject::connect(pageControl, &QTabWidget::currentChanged, &form,
+                     [&form] { form.MainPageControlTabChange(); });
+}
+
+void CreateTitleEdit(TLumetraMainForm& form)
+{
+    // The three filter boxes stand in a row at the panel's bottom; the title edit spans them above.
+    const int comboTop = KBottomPanelHeight - KComboHeight - 6;
+    auto* edit = new QLineEdit(form.BottomControlsPanel);
+    form.TitleEdit = edit;
+    edit->setObjectName(QStringLiteral("title_edit"));
+    SetSkinDataName(edit, QStringLiteral("title_edit"));
+    edit->setGeometry(KComboGap, comboTop - KEditHeight - 10, 3 * KComboWidth + 2 * KComboGap, KEditHeight);
+    edit->addAction(SkinIcon(QStringLiteral("EditClearButton")), QLineEdit::TrailingPosition);
+}
+
+} // namespace
+
+QAction* CreateMenuItem(QObject* owner, bool isRadio, const std::function<void()>& onClick)
+{
+    auto* item = new QAction(owner);
+    item->setCheckable(isRadio);
+    if (onClick)
+        QObject::connect(item, &QAction::triggered, owner, onClick);
+    return item;
+}
+
+QAction* CreateMenuDivider(QObject* owner)
+{
+    auto* divider = new QAction(owner);
+    divider->setSeparator(true);
+    return divider;
+}
+
+void InitializeInterface(TLumetraMainForm& form)
+{
+    CreateSystemMenu(form);
+    CreateListBoxPopupMenu(form);
+    CreateRecordModeMenu(form);
+    // The tray icon (TLumetraTrayIcon of ui/controls, with SystemMenu as its menu, the tray pictures and
+    // a double click going to LumetraTrayIconDblClick) is created here when that control exists.
+
+    auto* layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    form.CaptionBar = new TSkinCaptionBar(&form);
+    QObject::connect(form.CaptionBar, &TSkinCaptionBar::SkinMenuOpen, &form,
+                     [&form] { form.SkinMainFormSkinMenuOpen(); });
+    QObject::connect(form.CaptionBar, &TSkinCaptionBar::SkinMouseUp, &form,
+                     [&form](const QString& name) { form.SkinMainFormMouseUpEvent(name); });
+    layout->addWidget(form.CaptionBar);
+
+    form.TopControlsPanel = CreatePanel(form, QStringLiteral("controls_panel"), KTopPanelHeight);
+    layout->addWidget(form.TopControlsPanel);
+    CreateTransportButtons(form);
+    // The volume gauge (TVolumeGauge of ui/controls: "volume_gauge", width 87, top 0, left = the
+    // window's client width - 85 on TopControlsPanel, its change going to VolumeGaugeChange) is created
+    // here when that control exists.
+
+    CreatePageControl(form);
+    layout->addWidget(form.MainPageControl, 1);
+
+    form.BottomControlsPanel = CreatePanel(form, QStringLiteral("bottom_controls_panel"), KBottomPanelHeight);
+    layout->addWidget(form.BottomControlsPanel);
+    // The filter boxes (TRadiostationParamEditComboBox "country_combobox" and "genre_combobox",
+    // TRadiostationParamFixedComboBox "bitrate_combobox"; each 113 x 19, 6 apart from left 6, top 34 on
+    // BottomControlsPanel) are created here when those controls exist.
+    CreateTitleEdit(form);
+    // The five lists (one per tab sheet: scroll bar "radio_scrollbar", scroll box "radio_scrollbox",
+    // then the list of ui/lists with its data source, the filter controls and ListBoxPopupMenu) are
+    // created here, in the order all stations, favourites, history, recorded files, user stations,
+    // when the list framework exists.
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+// The caption bar of a window that draws its own caption (the main window has no frame of the window
+// manager): the system-menu button with the program's icon, the caption, and the skin's caption
+// buttons "minimizetotray_stdbutton" and "close_stdbutton". Dragging the bar moves the window through
+// the window system; the skin-data name of the bar is "caption_panel". User-interface thread only.
+class TSkinCaptionBar : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TSkinCaptionBar(QWidget* window);
+
+    void SetCaption(const QString& caption);
+    QString Caption() const;
+
+    // The button that opens the system menu; the menu opens below it.
+    QPushButton* SystemMenuButton() const { return FSystemMenuButton; }
+
+signals:
+    // The system-menu button was pressed.
+    void SkinMenuOpen();
+    // A caption button was released under the left mouse button; objectName is its skin-data name.
+    void SkinMouseUp(const QString& objectName);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPushButton* AddCaptionButton(const QString& skinDataName);
+
+    QPushButton* FSystemMenuButton;
+    QLabel* FCaptionLabel;
+};

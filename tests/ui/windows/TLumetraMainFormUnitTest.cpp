@@ -1,0 +1,512 @@
+#include "ui/windows/TLumetraMainFormUnit.h"
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+
+#include "TCatalogueFixture.h"
+#include "core/LumetraMessages.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+#include "localization/LumetraLocalizationUnit.h"
+#include "platform/shell/TApplicationVersion.h"
+#include "support/TCaseName.h"
+#include "ui/TLumetraMasterFormUnit.h"
+#include "ui/windows/TOwnerDrawPageControlUnit.h"
+#include "ui/windows/TSkinCaptionBarUnit.h"
+#include "ui/windows/TSkinSpeedButtonUnit.h"
+
+namespace {
+
+// The main window over a small catalogue, with the master form (audio engine, skins) behind it.
+class TMainFormFixture : public TCatalogueFixture
+{
+protected:
+    void SetUp() override
+    {
+        TCatalogueFixture::SetUp();
+        WriteDefaultFiles();
+    }
+
+    void TearDown() override
+    {
+        FMainForm.reset();
+        FMasterForm.reset();
+        TCatalogueFixture::TearDown();
+    }
+
+    TLumetraMainForm& CreateForm()
+    {
+        FMasterForm = std::make_unique<TLumetraMasterForm>();
+        FMainForm = std::make_unique<TLumetraMainForm>(FMasterForm.get());
+        return *FMainForm;
+    }
+
+    void Send(std::uint32_t msg, WPARAM event, LPARAM argument = 0)
+    {
+        TMessage message{msg, event, argument, 0};
+        FMainForm->HandleMessage(message);
+    }
+
+    // The same message through the window's handle, as the playback sends it.
+    void SendThroughHandle(std::uint32_t msg, WPARAM event, LPARAM argument = 0)
+    {
+        SendMessage(FMainForm->MessageHandle(), msg, event, argument);
+    }
+
+    static QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    std::unique_ptr<TLumetraMasterForm> FMasterForm;
+    std::unique_ptr<TLumetraMainForm> FMainForm;
+};
+
+// The state of a speed button: group index, down, allow-all-up.
+struct TButtonState
+{
+    int GroupIndex;
+    bool Down;
+    bool AllowAllUp;
+
+    bool operator==(const TButtonState&) const = default;
+};
+
+void PrintTo(const TButtonState& state, std::ostream* out)
+{
+    *out << "{group " << state.GroupIndex << (state.Down ? ", down" : ", up")
+         << (state.AllowAllUp ? ", all up" : "") << "}";
+}
+
+TButtonState StateOf(const TSkinSpeedButton* button)
+{
+    return {button->GroupIndex(), button->Down(), button->AllowAllUp()};
+}
+
+struct TEvent
+{
+    std::uint32_t Msg;
+    WPARAM Event;
+    LPARAM Argument;
+};
+
+struct TPlaybackCase
+{
+    const char* Name;
+    bool PressStopWhileConnecting; // the stop button shows its stopping state first
+    std::vector<TEvent> Events;
+    TButtonState Play;
+    TButtonState Stop;
+    TButtonState Record;
+    TButtonState RecordMode;
+};
+
+void PrintTo(const TPlaybackCase& playbackCase, std::ostream* out)
+{
+    *out << playbackCase.Name;
+}
+
+const TButtonState KIdlePlay{0, false, true};
+const TButtonState KPlaying{5, true, true};
+const TButtonState KIdleStop{0, false, false};
+const TButtonState KStopping{10, true, false};
+const TButtonState KIdleRecord{0, false, true};
+const TButtonState KRecording{7, true, true};
+const TButtonState KIdleRecordMode{987, false, true};
+const TButtonState KRecordingRecordMode{987, false, false};
+
+class MainFormPlaybackEvents : public TMainFormFixture, public ::testing::WithParamInterface<TPlaybackCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainFormPlaybackEvents,
+    ::testing::Values(
+        TPlaybackCase{"NothingYet", false, {}, KIdlePlay, KIdleStop, KIdleRecord, KIdleRecordMode},
+        TPlaybackCase{"QueryPlayPressesPlay",
+                      false,
+                      {{WM_RADIO_STREAM_EVENT, reQueryPlay, 0}},
+                      KPlaying,
+                      KIdleStop,
+                      KIdleRecord,
+                      KIdleRecordMode},
+        TPlaybackCase{"ASuccessfulPlayLeavesPlayPressed",
+                      false,
+                      {{WM_RADIO_STREAM_EVENT, reQueryPlay, 0},
+                       {WM_RADIO_STREAM_EVENT, reConnectionStart, 0},
+                       {WM_RADIO_STREAM_EVENT, reConnectionEnd, 0},
+                       {WM_RADIO_STREAM_EVENT, reBuffering, 80},
+                       {WM_RADIO_STREAM_EVENT, rePlaying, 0},
+                       {WM_RADIO_STREAM_EVENT, reLinkState, 0},
+                       {WM_RADIO_STREAM_EVENT, reReconnectCountdown, 4},
+                       {WM_RADIO_STREAM_EVENT, reReconnectAttempt, 1},
+                       {WM_RADIO_STREAM_EVENT, reError, seReconnectionFailed}},
+                      KPlaying,
+                      KIdleStop,
+                      KIdleRecord,
+                      KIdleRecordMode},
+        TPlaybackCase{"StoppedReleasesPlayAndRecord",
+                      false,
+                      {{WM_RADIO_STREAM_EVENT, reQueryPlay, 0},
+                       {WM_RADIO_STREAM_EVENT, reRecordingStart, 1},
+                       {WM_RADIO_STREAM_EVENT, reStopped, 0}},
+                      KIdlePlay,
+                      KIdleStop,
+                      {7, false, true},
+                      KRecordingRecordMode},
+        TPlaybackCase{"RecordingStartPressesRecordAndHoldsTheModeButton",
+                      false,
+                      {{WM_RADIO_STREAM_EVENT, reQueryPlay, 0}, {WM_RADIO_STREAM_EVENT, reRecordingStart, 3}},
+                      KPlaying,
+                      KIdleStop,
+                      KRecording,
+                      KRecordingRecordMode},
+        TPlaybackCase{"RecordingEndReleasesBoth",
+                      false,
+                      {{WM_RADIO_STREAM_EVENT, reQueryPlay, 0},
+                       {WM_RADIO_STREAM_EVENT, reRecordingStart, 2},
+                       {WM_RADIO_STREAM_EVENT, reRecordingEnd, 0}},
+                      KPlaying,
+                      KIdleStop,
+                      KIdleRecord,
+                      KIdleRecordMode},
+        TPlaybackCase{"AnAbortedConnectionReleasesStop",
+                      true,
+                      {{WM_RADIO_STREAM_EVENT, reConnectionEnd, 1}},
+                      KIdlePlay,
+                      KIdleStop,
+                      KIdleRecord,
+                      KIdleRecordMode},
+        TPlaybackCase{"AConnectionThatWasNotAbortedKeepsStopPressed",
+                      true,
+                      {{WM_RADIO_STREAM_EVENT, reConnectionEnd, 0}},
+                      KIdlePlay,
+                      KStopping,
+                      KIdleRecord,
+                      KIdleRecordMode},
+        TPlaybackCase{"FilePlayingPressesPlay",
+                      false,
+                      {{WM_AUDIO_FILE_EVENT, fePlaying, 0}},
+                      KPlaying,
+                      KIdleStop,
+                      KIdleRecord,
+                      KIdleRecordMode},
+        TPlaybackCase{"FileStoppedReleasesPlay",
+                      false,
+                      {{WM_AUDIO_FILE_EVENT, fePlaying, 0}, {WM_AUDIO_FILE_EVENT, feStopped, 0}},
+                      KIdlePlay,
+                      KIdleStop,
+                      KIdleRecord,
+                      KIdleRecordMode},
+        TPlaybackCase{"AFinishedFileLeavesPlayAsItIs",
+                      false,
+                      {{WM_AUDIO_FILE_EVENT, fePlaying, 0}, {WM_AUDIO_FILE_EVENT, feFinished, 0}},
+                      KPlaying,
+                      KIdleStop,
+                      KIdleRecord,
+                      KIdleRecordMode}),
+    TCaseName());
+
+// Each playback and file event leaves the transport buttons in their states.
+TEST_P(MainFormPlaybackEvents, SetTheButtonStates)
+{
+    TLumetraMainForm& form = CreateForm();
+    if (GetParam().PressStopWhileConnecting)
+        form.StopButton->SetState(10, true);
+    const QString path = QStringLiteral("/music/a.mp3");
+    for (const TEvent& event : GetParam().Events) {
+        // A file path or a play request is what the argument points to.
+        const TPlayQueryRecord query = MakePlayQueryRecord(pqStationEncodedID, "5A67A8");
+        LPARAM argument = event.Argument;
+        if (event.Msg == WM_AUDIO_FILE_EVENT && event.Event == fePlaying)
+            argument = reinterpret_cast<LPARAM>(path.utf16());
+        if (event.Msg == WM_RADIO_STREAM_EVENT && event.Event == reQueryPlay)
+            argument = reinterpret_cast<LPARAM>(&query);
+        SendThroughHandle(event.Msg, event.Event, argument);
+    }
+    EXPECT_EQ(StateOf(form.PlayButton), GetParam().Play);
+    EXPECT_EQ(StateOf(form.StopButton), GetParam().Stop);
+    EXPECT_EQ(StateOf(form.RecordButton), GetParam().Record);
+    EXPECT_EQ(StateOf(form.RecordModeButton), GetParam().RecordMode);
+}
+
+// While recording, both halves of the record button show the mode in effect as their hint, in the
+// active language; the end of recording takes the hint away.
+TEST_F(TMainFormFixture, RecordingHintNamesTheModeInEffect)
+{
+    TLumetraMainForm& form = CreateForm();
+    const char* const keys[] = {"RecordHint_CurrentTrackFromBeginning_Text",
+                                "RecordHint_CurrentTrackFromBeginningAndSoOn_Text",
+                                "RecordHint_StreamFromNow_Text"};
+    for (int mode = 1; mode <= 3; ++mode) {
+        SCOPED_TRACE(mode);
+        Send(WM_RADIO_STREAM_EVENT, reRecordingStart, mode);
+        const QString expected = LocalizationManager->GetText(QString::fromLatin1(keys[mode - 1]));
+        EXPECT_EQ(form.RecordButton->toolTip(), expected);
+        EXPECT_EQ(form.RecordModeButton->toolTip(), expected);
+        Send(WM_RADIO_STREAM_EVENT, reRecordingEnd, 0);
+        EXPECT_TRUE(form.RecordButton->toolTip().isEmpty());
+        EXPECT_TRUE(form.RecordModeButton->toolTip().isEmpty());
+    }
+}
+
+// A stop forgets the station to resume at the next start; the stop that closing makes keeps it.
+TEST_F(TMainFormFixture, StopForgetsTheStartUpStationExceptWhileClosing)
+{
+    TLumetraMainForm& form = CreateForm();
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpData(QStringLiteral("5A67A8"));
+    Send(WM_RADIO_STREAM_EVENT, reStopped);
+    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpData(), QString());
+
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpData(QStringLiteral("5A67A8"));
+    form.CloseMenuItem->trigger();
+    ASSERT_TRUE(form.IsAlreadyClosing());
+    Send(WM_RADIO_STREAM_EVENT, reStopped);
+    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpData(), QStringLiteral("5A67A8"));
+}
+
+// Clicking play while it is pressed stops and releases it; clicking stop with nothing connecting
+// leaves stop up.
+TEST_F(TMainFormFixture, PlayAndStopClicksWithoutAConnection)
+{
+    TLumetraMainForm& form = CreateForm();
+    const TPlayQueryRecord query = MakePlayQueryRecord(pqStationEncodedID, "5A67A8");
+    Send(WM_RADIO_STREAM_EVENT, reQueryPlay, reinterpret_cast<LPARAM>(&query));
+    form.PlayButton->click();
+    EXPECT_EQ(StateOf(form.PlayButton), KIdlePlay);
+    form.StopButton->click();
+    EXPECT_EQ(StateOf(form.StopButton), KIdleStop);
+    // With nothing selected a click on play does nothing.
+    form.PlayButton->click();
+    EXPECT_EQ(StateOf(form.PlayButton), KIdlePlay);
+}
+
+struct TPlaceFormCase
+{
+    const char* Name;
+    bool HasStoredPlace;
+    QPoint StoredOffset; // from the work area's top-left
+    int StoredHeight;
+    bool ExpectStoredPlace;
+};
+
+void PrintTo(const TPlaceFormCase& placeCase, std::ostream* out)
+{
+    *out << placeCase.Name;
+}
+
+class MainFormPlace : public TMainFormFixture, public ::testing::WithParamInterface<TPlaceFormCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainFormPlace,
+    ::testing::Values(TPlaceFormCase{"FirstStart", false, {}, 514, false},
+                      TPlaceFormCase{"StoredInside", true, {10, 20}, 400, true},
+                      TPlaceFormCase{"StoredHalfOffTheRight", true, {600, 20}, 400, false},
+                      TPlaceFormCase{"StoredAboveTheTop", true, {10, -50}, 514, false},
+                      TPlaceFormCase{"StoredTooLow", true, {10, 300}, 514, false},
+                      TPlaceFormCase{"StoredHeightBelowTheMinimum", true, {10, 20}, 100, true}),
+    TCaseName());
+
+// The window comes back where it was when that place lies wholly in the work area, and otherwise
+// stands in the work area's bottom-right corner; it is always 373 wide.
+TEST_P(MainFormPlace, KeepsAStoredPlaceOnlyInsideTheWorkArea)
+{
+    const QRect workArea = WorkArea();
+    ASSERT_GE(workArea.width(), 700);
+    ASSERT_GE(workArea.height(), 600);
+    if (GetParam().HasStoredPlace) {
+        TLumetraRegistrySettings::SetFormPositionX(workArea.x() + GetParam().StoredOffset.x());
+        TLumetraRegistrySettings::SetFormPositionY(workArea.y() + GetParam().StoredOffset.y());
+        TLumetraRegistrySettings::SetFormHeight(GetParam().StoredHeight);
+    }
+    TLumetraMainForm& form = CreateForm();
+    const int height = std::max(300, GetParam().StoredHeight);
+    const QRect expected =
+        GetParam().ExpectStoredPlace
+            ? QRect(workArea.topLeft() + GetParam().StoredOffset, QSize(373, height))
+            : QRect(workArea.right() + 1 - 373, workArea.bottom() + 1 - height, 373, height);
+    EXPECT_EQ(form.geometry(), expected);
+    EXPECT_EQ(form.minimumWidth(), 373);
+    EXPECT_EQ(form.maximumWidth(), 373);
+    EXPECT_EQ(form.minimumHeight(), 300);
+}
+
+// The first start stores the bottom-right place; once the window exists, moves and resizes are stored.
+TEST_F(TMainFormFixture, StoresItsPlaceAndHeight)
+{
+    const QRect workArea = WorkArea();
+    TLumetraMainForm& form = CreateForm();
+    EXPECT_EQ(TLumetraRegistrySettings::FormPositionX(), workArea.right() + 1 - 373);
+    EXPECT_EQ(TLumetraRegistrySettings::FormPositionY(), workArea.bottom() + 1 - 514);
+    EXPECT_EQ(TLumetraRegistrySettings::FormHeight(), 514);
+    form.show();
+    form.setGeometry(workArea.x() + 15, workArea.y() + 25, 373, 450);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TLumetraRegistrySettings::FormPositionX(), workArea.x() + 15);
+    EXPECT_EQ(TLumetraRegistrySettings::FormPositionY(), workArea.y() + 25);
+    EXPECT_EQ(TLumetraRegistrySettings::FormHeight(), 450);
+}
+
+QStringList VisibleItems(const QMenu& menu)
+{
+    QStringList items;
+    for (const QAction* item : menu.actions())
+        if (item->isVisible())
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    return items;
+}
+
+QString Text(const char* key)
+{
+    return LocalizationManager->GetText(QString::fromLatin1(key));
+}
+
+// The system menu offers "hide" while the window is visible and "show" while it is hidden, then the
+// same six items, without dividers.
+TEST_F(TMainFormFixture, SystemMenuShowsHideOrShowThenTheSameItems)
+{
+    TLumetraMainForm& form = CreateForm();
+    const QStringList rest = {
+        Text("SystemMenu_UpdateMenuItem_Caption"),       Text("SystemMenu_UpdateStationsDBMenuItem_Caption"),
+        Text("SystemMenu_OptionsMenuItem_Caption"),      Text("SystemMenu_MusicFolderMenuItem_Caption"),
+        Text("SystemMenu_AboutLumetraMenuItem_Caption"), Text("SystemMenu_CloseMenuItem_Caption")};
+    form.show();
+    form.SystemMenuPopupEvent();
+    EXPECT_EQ(VisibleItems(*form.SystemMenu),
+              QStringList{Text("SystemMenu_HideMainFormItem_Caption")} + rest);
+    form.hide();
+    form.SystemMenuPopupEvent();
+    EXPECT_EQ(VisibleItems(*form.SystemMenu),
+              QStringList{Text("SystemMenu_ShowMainFormItem_Caption")} + rest);
+    // The hide and show items do what they say.
+    form.ShowMainFormMenuItem->trigger();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.CloseMenuItem->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+}
+
+// The caption's close button keeps the program running; the menu's close item ends it once.
+TEST_F(TMainFormFixture, TheCaptionCloseButtonKeepsTheProgramAndTheMenuEndsIt)
+{
+    TLumetraMainForm& form = CreateForm();
+    FMasterForm->show();
+    form.show();
+    form.CaptionBar->findChild<QPushButton*>(QStringLiteral("close_stdbutton"))->click();
+    EXPECT_FALSE(form.IsAlreadyClosing());
+    EXPECT_TRUE(FMasterForm->isVisible());
+    // Hidden to the tray, or minimised where there is no tray.
+    EXPECT_TRUE(!form.isVisible() || form.isMinimized());
+
+    form.CloseMenuItem->trigger();
+    EXPECT_TRUE(form.IsAlreadyClosing());
+    EXPECT_FALSE(FMasterForm->isVisible());
+    // A second close request is refused.
+    form.show();
+    EXPECT_FALSE(form.close());
+}
+
+// The controls stand where the window's design puts them.
+TEST_F(TMainFormFixture, ConstructionPlacesTheControls)
+{
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Kolvena %1.%2")
+                                      .arg(GetApplicationVersion().Major)
+                                      .arg(GetApplicationVersion().Minor));
+    EXPECT_EQ(form.CaptionBar->Caption(), form.windowTitle());
+    EXPECT_EQ(form.TopControlsPanel->height(), 35);
+    EXPECT_EQ(form.BottomControlsPanel->height(), 59);
+    EXPECT_EQ(form.BottomControlsPanel->geometry().bottom(), form.height() - 1);
+
+    // Play, stop and record 1 pixel apart; the record-mode button touches the record button.
+    EXPECT_EQ(form.PlayButton->geometry(), QRect(0, 2, 38, 31));
+    EXPECT_EQ(form.StopButton->x(), form.PlayButton->x() + form.PlayButton->width() + 1);
+    EXPECT_EQ(form.RecordButton->x(), form.StopButton->x() + form.StopButton->width() + 1);
+    EXPECT_EQ(form.RecordModeButton->x(), form.RecordButton->x() + form.RecordButton->width());
+    EXPECT_EQ(form.RecordModeButton->size(), QSize(15, 31));
+    for (const TSkinSpeedButton* button : {form.StopButton, form.RecordButton, form.RecordModeButton})
+        EXPECT_EQ(button->y(), form.PlayButton->y());
+
+    // The title edit spans the three filter boxes' row above it.
+    EXPECT_EQ(form.TitleEdit->geometry(), QRect(6, 5, 351, 19));
+
+    ASSERT_EQ(form.MainPageControl->count(), 5);
+    const QWidget* sheets[] = {form.RadioTabSheet, form.UserStationsTabSheet, form.FavouritesTabSheet,
+                               form.HistoryTabSheet, form.RecordedTabSheet};
+    for (int index = 0; index < 5; ++index)
+        EXPECT_EQ(form.MainPageControl->widget(index), sheets[index]);
+    EXPECT_EQ(form.MainPageControl->TabBar()->height(), 26);
+
+    // The record-mode menu starts with its first item chosen; one item is chosen at a time.
+    EXPECT_TRUE(form.CurrentTrackFromBeginningMenuItem->isChecked());
+    form.StreamFromNowMenuItem->trigger();
+    EXPECT_EQ(form.RecordModeActionGroup->checkedAction(), form.StreamFromNowMenuItem);
+    EXPECT_FALSE(form.CurrentTrackFromBeginningMenuItem->isChecked());
+}
+
+// One menu serves every list: its items in their fixed order, the edit item before the delete item.
+TEST_F(TMainFormFixture, ListMenuHoldsItsItemsInOrder)
+{
+    TLumetraMainForm& form = CreateForm();
+    const QList<QAction*> expected = {form.PlayMenuItem,
+                                      form.StopMenuItem,
+                                      form.AddToFavouritesMenuItem,
+                                      form.RemoveFromFavouritesMenuItem,
+                                      form.FavHistDividerMenuItem,
+                                      form.RemoveFromHistoryMenuItem,
+                                      form.ClearHistoryMenuItem,
+                                      form.EditUserStationMenuItem,
+                                      form.DeleteUserStationMenuItem,
+                                      form.CopyDividerMenuItem,
+                                      form.CopyTitleMenuItem,
+                                      form.CopyTagsMenuItem,
+                                      form.PlayFileDividerMenuItem,
+                                      form.FileLocationMenuItem,
+                                      form.DeleteFileMenuItem};
+    EXPECT_EQ(form.ListBoxPopupMenu->actions(), expected);
+    EXPECT_EQ(form.EditUserStationMenuItem->text(), Text("ListBoxMenu_EditUserStationItem_Caption"));
+}
+
+// A language change gives every text of the window in the new language, and in both languages the
+// five tabs fit the window's width. The window is saved as a picture in each language.
+TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
+{
+    LocalizationManager = std::make_unique<TLumetraLocalizationManager>(
+        qEnvironmentVariable("KOLVENA_SOURCE_DIR") + "/resources/Lang");
+    LocalizationManager->SetActiveLCID(0);
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    SetBroadcastToFormsHook([&form](TMessage& message) { form.HandleMessage(message); });
+    const QString outputFolder = QDir::currentPath() + "/output/TLumetraMainFormUnitTest";
+    QDir().mkpath(outputFolder);
+    for (const auto& [lcid, name] : {std::pair{0u, "ru"}, std::pair{1033u, "en"}}) {
+        SCOPED_TRACE(name);
+        LocalizationManager->SetActiveLCID(lcid);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.CloseMenuItem->text(), Text("SystemMenu_CloseMenuItem_Caption"));
+        EXPECT_EQ(form.StreamFromNowMenuItem->text(), Text("RecordMenu_StreamFromNowMenuItem_Caption"));
+        EXPECT_EQ(form.MainPageControl->tabText(4), Text("MP3Tab_WidthString"));
+        const QTabBar* tabBar = form.MainPageControl->TabBar();
+        EXPECT_LE(tabBar->tabRect(4).right(), form.width() - 1);
+        for (int index = 0; index < 5; ++index)
+            EXPECT_GE(tabBar->tabRect(index).width(),
+                      tabBar->fontMetrics().horizontalAdvance(form.TabCaption(index)));
+        form.grab().save(outputFolder + "/main-window-" + name + ".png");
+    }
+    EXPECT_EQ(form.CloseMenuItem->text(), QStringLiteral("Quit"));
+    SetBroadcastToFormsHook(nullptr);
+}
+
+} // namespace
