@@ -60,12 +60,6 @@ QString Text(const char* key)
     return LocalizationManager->GetText(QString::fromLatin1(key));
 }
 
-// Without a tray to come back from, hiding the window would lose it: it is minimised instead.
-bool IsTrayAvailable()
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 } // namespace
 
 TLumetraMainForm::TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* parent)
@@ -496,9 +490,11 @@ void TLumetraMainForm::ShowAndSwitchTo()
     activateWindow();
 }
 
+// Without a tray to come back from, a hidden window could only be reached by starting the program
+// again: it is minimised instead.
 void TLumetraMainForm::HideToTray()
 {
-    if (IsTrayAvailable())
+    if (LumetraTrayIcon && LumetraTrayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         hide();
     else
         showMinimized();

@@ -13,6 +13,7 @@ class QActionGroup;
 class QFrame;
 class QLineEdit;
 class QMenu;
+class QSystemTrayIcon;
 class TLumetraMasterForm;
 class TOwnerDrawPageControl;
 class TSkinCaptionBar;
@@ -62,6 +63,9 @@ public:
     void CloseProgram();
 
     // Controls made by InitializeInterface, owned by the window (Qt parent-child).
+    // The tray icon; while it is missing or the desktop has no tray, the window minimises instead of
+    // hiding (a hidden window could not be reached again).
+    QSystemTrayIcon* LumetraTrayIcon = nullptr;
     TSkinCaptionBar* CaptionBar = nullptr;
     QFrame* TopControlsPanel = nullptr;
     TSkinSpeedButton* PlayButton = nullptr;
