@@ -41,6 +41,10 @@ constexpr int KPlayingGroupIndex = 5;
 constexpr int KRecordingGroupIndex = 7;
 constexpr int KStoppingGroupIndex = 10;
 
+// The skin leaves the tabs' captions to the window; these are the colours it suggests for them.
+const QColor KTabCaptionColor(0x8a, 0x9a, 0x9d);
+const QColor KActiveTabCaptionColor(0xff, 0xff, 0xff);
+
 const char* const KTabCaptionKeys[] = {
     "AllStationsTab_Caption", "UserStationsTab_Caption", "FavouritesTab_Caption",
     "HistoryTab_Caption",     "MP3Tab_Caption",
@@ -415,8 +419,7 @@ void TLumetraMainForm::MainPageControlDrawTabEvent(QPainter& painter, int index,
         static_cast<int>(lines.size()) * metrics.height() + (static_cast<int>(lines.size()) - 1) * KLineGap;
     int top = rect.top() + (rect.height() - blockHeight) / 2 - KRaise;
     painter.setFont(MainPageControl->TabBar()->font());
-    painter.setPen(MainPageControl->TabBar()->palette().color(active ? QPalette::Active : QPalette::Disabled,
-                                                              QPalette::WindowText));
+    painter.setPen(active ? KActiveTabCaptionColor : KTabCaptionColor);
     for (const QString& line : lines) {
         painter.drawText(QRect(rect.left(), top, rect.width(), metrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop, line);

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int KCaptionPadding = 12;
+// Room on each side of a caption at the least.
+constexpr int KCaptionPadding = 5;
 
 class TOwnerDrawTabBar : public QTabBar
 {
@@ -26,13 +27,8 @@ protected:
     QSize tabSizeHint(int index) const override
     {
         QSize size = QTabBar::tabSizeHint(index);
-        if (!FOwner->CaptionOf)
-            return size;
-        int widest = 0;
-        for (const QString& line :
-             FOwner->CaptionOf(index).split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
-            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
-        size.setWidth(std::max(size.width(), widest + KCaptionPadding));
+        if (FOwner->CaptionOf)
+            size.setWidth(FittedWidths().value(index, size.width()));
         return size;
     }
 
@@ -53,6 +49,21 @@ protected:
     }
 
 private:
+    QList<int> FittedWidths() const
+    {
+        QList<int> wanted;
+        QList<int> minimum;
+        for (int index = 0; index < count(); ++index) {
+            wanted << QTabBar::tabSizeHint(index).width();
+            int widest = 0;
+            for (const QString& line :
+                 FOwner->CaptionOf(index).split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+                widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+            minimum << widest + 2 * KCaptionPadding;
+        }
+        return FitTabWidths(wanted, minimum, FOwner->width());
+    }
+
     TOwnerDrawPageControl* FOwner;
 };
 
@@ -69,4 +80,34 @@ void TOwnerDrawPageControl::RefreshTabs()
     for (int index = 0; index < count(); ++index)
         setTabText(index, tabText(index));
     tabBar()->update();
+}
+
+QList<int> FitTabWidths(const QList<int>& wanted, const QList<int>& minimum, int available)
+{
+    QList<int> widths;
+    int total = 0;
+    int room = 0;
+    for (qsizetype index = 0; index < wanted.size(); ++index) {
+        widths << std::max(wanted[index], minimum[index]);
+        total += widths.last();
+        room += widths.last() - minimum[index];
+    }
+    const int toGiveUp = std::min(total - available, room);
+    if (toGiveUp <= 0)
+        return widths;
+    int givenUp = 0;
+    for (qsizetype index = 0; index < widths.size(); ++index) {
+        const int share = (widths[index] - minimum[index]) * toGiveUp / room;
+        widths[index] -= share;
+        givenUp += share;
+    }
+    // What the rounding left goes a pixel at a time from the last tabs that still have room.
+    for (qsizetype index = widths.size() - 1;
+         givenUp<toGiveUp; index = index> 0 ? index - 1 : widths.size() - 1) {
+        if (widths[index] > minimum[index]) {
+            --widths[index];
+            ++givenUp;
+        }
+    }
+    return widths;
 }

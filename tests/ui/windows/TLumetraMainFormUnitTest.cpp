@@ -502,7 +502,8 @@ TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
         EXPECT_LE(tabBar->tabRect(4).right(), form.width() - 1);
         for (int index = 0; index < 5; ++index)
             EXPECT_GE(tabBar->tabRect(index).width(),
-                      tabBar->fontMetrics().horizontalAdvance(form.TabCaption(index)));
+                      tabBar->fontMetrics().horizontalAdvance(form.TabCaption(index)) + 10)
+                << index;
         form.grab().save(outputFolder + "/main-window-" + name + ".png");
     }
     EXPECT_EQ(form.CloseMenuItem->text(), QStringLiteral("Quit"));
