@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 
 #include "audio/TAudioEngineUnit.h"
+#include "audio/TAudioFileStreamUnit.h"
+#include "audio/TRadioStreamThreadUnit.h"
 #include "core/LumetraMessages.h"
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/skin/TSkin.h"
@@ -21,6 +23,10 @@ const char* const KLocalisedResourceStrings[] = {
 
 TLumetraMasterForm::~TLumetraMasterForm()
 {
+    // Whatever still plays stops before the engine goes (the main window's close has stopped it
+    // already unless the program ends another way).
+    TRadioStreamThread::Finalize();
+    TAudioFileStream::Stop();
     FinalizeAudioEngine();
 }
 

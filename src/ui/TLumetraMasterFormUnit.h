@@ -16,7 +16,7 @@ class TLumetraMasterForm : public QWidget, public IMessageHandler
 public:
     // Starts the audio engine (raises when it cannot) and loads the skins.
     explicit TLumetraMasterForm(QWidget* parent = nullptr);
-    // Frees the audio engine.
+    // Stops the playback and frees the audio engine.
     ~TLumetraMasterForm() override;
 
     void HandleMessage(TMessage& message) override;

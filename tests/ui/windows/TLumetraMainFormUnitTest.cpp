@@ -8,6 +8,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
@@ -289,6 +293,72 @@ TEST_F(TMainFormFixture, PlayAndStopClicksWithoutAConnection)
     // With nothing selected a click on play does nothing.
     form.PlayButton->click();
     EXPECT_EQ(StateOf(form.PlayButton), KIdlePlay);
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button)
+{
+    const QPointF inside(5, 5);
+    QMouseEvent event(type, inside, widget->mapToGlobal(inside), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void SendCrossing(QWidget* widget, QEvent::Type type)
+{
+    if (type == QEvent::Enter) {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(widget, &event);
+    } else {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// While the left button is held on the record button, the record-mode button beside it shows pressed
+// as long as the pointer stays on the record button; on release it follows the record button.
+TEST_F(TMainFormFixture, RecordButtonAndItsModeButtonActAsOneSplitButton)
+{
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    SendMouse(form.RecordButton, QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_TRUE(form.RecordModeButton->Down());
+    SendCrossing(form.RecordButton, QEvent::Leave);
+    EXPECT_FALSE(form.RecordModeButton->Down());
+    SendCrossing(form.RecordButton, QEvent::Enter);
+    EXPECT_TRUE(form.RecordModeButton->Down());
+    SendMouse(form.RecordButton, QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_FALSE(form.RecordButton->Down()); // nothing plays, so nothing records
+    EXPECT_FALSE(form.RecordModeButton->Down());
+    // Without the left button held, crossing the record button leaves the mode button alone.
+    SendCrossing(form.RecordButton, QEvent::Enter);
+    EXPECT_FALSE(form.RecordModeButton->Down());
+}
+
+// A left press on the record-mode button opens the record-mode menu below it and keeps the button
+// pressed until the menu closes elsewhere; another button releases a pressed mode button.
+TEST_F(TMainFormFixture, RecordModeButtonOpensItsMenu)
+{
+    // At the work area's top-left the menu has the room to open where it is asked to.
+    TLumetraRegistrySettings::SetFormPositionX(WorkArea().x());
+    TLumetraRegistrySettings::SetFormPositionY(WorkArea().y());
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    QCursor::setPos(form.mapToGlobal(QPoint(200, 300)));
+    SendMouse(form.RecordModeButton, QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_TRUE(form.RecordModeButton->Down());
+    ASSERT_TRUE(form.RecordModeButtonPopupMenu->isVisible());
+    const QPoint buttonTopLeft = form.RecordModeButton->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(form.RecordModeButtonPopupMenu->pos(),
+              QPoint(buttonTopLeft.x(), buttonTopLeft.y() + form.RecordButton->height() - 2));
+    form.StreamFromNowMenuItem->trigger();
+    form.RecordModeButtonPopupMenu->hide();
+    EXPECT_FALSE(form.RecordModeButton->Down());
+    EXPECT_TRUE(form.StreamFromNowMenuItem->isChecked());
+
+    form.RecordModeButton->SetDown(true);
+    SendMouse(form.RecordModeButton, QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_FALSE(form.RecordModeButton->Down());
+    EXPECT_FALSE(form.RecordModeButtonPopupMenu->isVisible());
 }
 
 struct TPlaceFormCase
