@@ -62,7 +62,7 @@ std::unique_ptr<QProcess> StartVirtualDisplay()
 }
 
 // Runs a tool to its end (bounded) and gives its standard output.
-QString Run(const QString& program, const QStringList& arguments)
+QString RunTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -126,12 +126,12 @@ QRect WaitForMainWindow()
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 30000) {
-        const QString ids = Run(
+        const QString ids = RunTool(
             "xdotool", {"search", "--onlyvisible", "--name", QStringLiteral("^Kolvena [0-9]+\\.[0-9]+$")});
         if (!ids.isEmpty()) {
             QRect geometry;
             for (const QString& line :
-                 Run("xdotool", {"getwindowgeometry", "--shell", ids.split('\n').first()}).split('\n')) {
+                 RunTool("xdotool", {"getwindowgeometry", "--shell", ids.split('\n').first()}).split('\n')) {
                 const QString value = line.section('=', 1);
                 if (line.startsWith("X="))
                     geometry.moveLeft(value.toInt());
@@ -148,6 +148,20 @@ QRect WaitForMainWindow()
         QThread::msleep(200);
     }
     return {};
+}
+
+// Waits (bounded) until the program shows the number of windows.
+bool WaitForVisibleWindows(int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        const QString ids = RunTool("xdotool", {"search", "--onlyvisible", "--class", "kolvena"});
+        if (ids.split('\n', Qt::SkipEmptyParts).size() >= count)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 // A picture of the whole display in the test's output folder, for a failed step.
@@ -174,6 +188,28 @@ TEST(KolvenaMainWindow, FirstStartPlacesTheWindowAtTheBottomRight)
     const QRect expected(KScreenSize.width() - 373, KScreenSize.height() - 514, 373, 514);
     EXPECT_EQ(geometry, expected) << "screenshot: " << SaveScreenshot("first-start").toStdString() << "\n"
                                   << kolvena.Log().toStdString();
+}
+
+// The caption's system-menu button opens the system menu; its last item, "Quit", ends the program.
+TEST(KolvenaMainWindow, SystemMenuQuitEndsTheProgram)
+{
+    ASSERT_FALSE(VirtualDisplay.isEmpty()) << "Xvfb could not be started";
+    TScopedUserEnvironment environment;
+    TKolvenaOnDisplay install({"-install"});
+    ASSERT_TRUE(install.WaitForExit()) << install.Log().toStdString();
+
+    TKolvenaOnDisplay kolvena({});
+    const QRect geometry = WaitForMainWindow();
+    ASSERT_FALSE(geometry.isEmpty()) << "screenshot: " << SaveScreenshot("quit-no-window").toStdString();
+    // The system-menu button sits at the caption's left, 3 pixels in, 18 pixels square.
+    RunTool("xdotool", {"mousemove", QString::number(geometry.x() + 12), QString::number(geometry.y() + 11),
+                        "click", "1"});
+    // The open menu (a second visible window of the program) has the keyboard: up from no item is
+    // the last item.
+    ASSERT_TRUE(WaitForVisibleWindows(2)) << "screenshot: " << SaveScreenshot("quit-no-menu").toStdString();
+    RunTool("xdotool", {"key", "Up", "Return"});
+    EXPECT_TRUE(kolvena.WaitForExit()) << "screenshot: " << SaveScreenshot("quit").toStdString() << "\n"
+                                       << kolvena.Log().toStdString();
 }
 
 } // namespace
