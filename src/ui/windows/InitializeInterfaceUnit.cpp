@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSizeGrip>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@ constexpr int KComboWidth = 113;
 constexpr int KComboHeight = 19;
 constexpr int KComboGap = 6;
 constexpr int KEditHeight = 19;
+// The right edge of the filter boxes' row and of the title edit.
+constexpr int KFilterRowRight = KComboGap + 3 * KComboWidth + 2 * KComboGap;
 
 QAction* AddItem(QMenu* menu, bool isRadio, const std::function<void()>& onClick)
 {
@@ -197,7 +200,7 @@ void CreateTitleEdit(TLumetraMainForm& form)
     form.TitleEdit = edit;
     edit->setObjectName(QStringLiteral("title_edit"));
     SetSkinDataName(edit, QStringLiteral("title_edit"));
-    edit->setGeometry(KComboGap, comboTop - KEditHeight - 10, 3 * KComboWidth + 2 * KComboGap, KEditHeight);
+    edit->setGeometry(KComboGap, comboTop - KEditHeight - 10, KFilterRowRight - KComboGap, KEditHeight);
     edit->addAction(SkinIcon(QStringLiteral("EditClearButton")), QLineEdit::TrailingPosition);
 }
 
@@ -253,6 +256,13 @@ void InitializeInterface(TLumetraMainForm& form)
     // TRadiostationParamFixedComboBox "bitrate_combobox"; each 113 x 19, 6 apart from left 6, top 34 on
     // BottomControlsPanel) are created here when those controls exist.
     CreateTitleEdit(form);
+    // The window has no frame of the window manager: its height changes through a grip in the bottom
+    // panel's corner, right of the filter boxes.
+    auto* sizeGrip = new QSizeGrip(form.BottomControlsPanel);
+    sizeGrip->setObjectName(QStringLiteral("size_grip"));
+    constexpr int KGripSize = TLumetraMainForm::KFormWidth - KFilterRowRight;
+    sizeGrip->setFixedSize(KGripSize, KGripSize);
+    sizeGrip->move(TLumetraMainForm::KFormWidth - sizeGrip->width(), KBottomPanelHeight - sizeGrip->height());
     // The five lists (one per tab sheet: scroll bar "radio_scrollbar", scroll box "radio_scrollbox",
     // then the list of ui/lists with its data source, the filter controls and ListBoxPopupMenu) are
     // created here, in the order all stations, favourites, history, recorded files, user stations,

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSizeGrip>
 #include <QTabBar>
 
 #include "TCatalogueFixture.h"
@@ -511,6 +512,13 @@ TEST_F(TMainFormFixture, ConstructionPlacesTheControls)
 
     // The title edit spans the three filter boxes' row above it.
     EXPECT_EQ(form.TitleEdit->geometry(), QRect(6, 5, 351, 19));
+
+    // Without a window manager's frame, the height changes through the grip in the bottom-right corner.
+    const auto* grip = form.BottomControlsPanel->findChild<QSizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->mapTo(&form, grip->rect().bottomRight()), QPoint(form.width() - 1, form.height() - 1));
+    EXPECT_LE(grip->mapTo(&form, QPoint(0, 0)).x(), form.width() - 16);
+    EXPECT_GE(grip->mapTo(&form, QPoint(0, 0)).x(), form.TitleEdit->geometry().right() + 1);
 
     ASSERT_EQ(form.MainPageControl->count(), 5);
     const QWidget* sheets[] = {form.RadioTabSheet, form.UserStationsTabSheet, form.FavouritesTabSheet,
