@@ -237,7 +237,14 @@ void TLumetraMainForm::OnRecordingStart(int mode)
 {
     RecordButton->SetState(KRecordingGroupIndex, true);
     RecordModeButton->SetAllowAllUp(false);
-    const QString hint = mode >= 1 && mode <= 3 ? Text(KRecordHintKeys[mode - 1]) : QString();
+    FRecordingMode = mode;
+    SetRecordHints();
+}
+
+void TLumetraMainForm::SetRecordHints()
+{
+    const QString hint =
+        FRecordingMode >= 1 && FRecordingMode <= 3 ? Text(KRecordHintKeys[FRecordingMode - 1]) : QString();
     RecordButton->setToolTip(hint);
     RecordModeButton->setToolTip(hint);
 }
@@ -247,8 +254,8 @@ void TLumetraMainForm::OnRecordingEnd()
     RecordButton->SetState(0, false);
     RecordModeButton->SetAllowAllUp(true);
     RecordModeButton->SetDown(false);
-    RecordButton->setToolTip(QString());
-    RecordModeButton->setToolTip(QString());
+    FRecordingMode = 0;
+    SetRecordHints();
 }
 
 void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
@@ -286,6 +293,7 @@ void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
     };
     for (const auto& [item, key] : items)
         item->setText(Text(key));
+    SetRecordHints();
     // The user stations list re-reads its texts here when it exists.
 }
 

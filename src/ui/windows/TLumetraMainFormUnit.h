@@ -159,6 +159,8 @@ private:
     void OnConnectionEnd(bool isAborted);
     void OnRecordingStart(int mode);
     void OnRecordingEnd();
+    // The hints of the record button pair name the recording mode in effect; none while not recording.
+    void SetRecordHints();
 
     void RecordButtonMouseEvent(QEvent* event);
     void RecordModeButtonMouseEvent(QEvent* event);
@@ -171,6 +173,8 @@ private:
     bool FIsAlreadyClosing = false;
     bool FIsInitialized = false;
     bool FIsRecordButtonDown = false;
+    // The recording mode that reRecordingStart reported; 0 while not recording.
+    int FRecordingMode = 0;
     // The record-mode menu's closing releases the record-mode button only while the mouse is not over
     // that button (a press there opens the menu again instead).
     bool FIsMenuCloseAttached = true;

@@ -557,8 +557,9 @@ TEST_F(TMainFormFixture, ListMenuHoldsItsItemsInOrder)
     EXPECT_EQ(form.EditUserStationMenuItem->text(), Text("ListBoxMenu_EditUserStationItem_Caption"));
 }
 
-// A language change gives every text of the window in the new language, and in both languages the
-// five tabs fit the window's width. The window is saved as a picture in each language.
+// A language change gives every text of the window in the new language (also the hint of a recording
+// under way), and in both languages the five tabs fit the window's width with room for their
+// captions. The window is saved as a picture in each language.
 TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
 {
     LocalizationManager = std::make_unique<TLumetraLocalizationManager>(
@@ -569,6 +570,8 @@ TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
     SetBroadcastToFormsHook([&form](TMessage& message) { form.HandleMessage(message); });
     const QString outputFolder = QDir::currentPath() + "/output/TLumetraMainFormUnitTest";
     QDir().mkpath(outputFolder);
+    // The hint of a recording under way follows the language too.
+    Send(WM_RADIO_STREAM_EVENT, reRecordingStart, 2);
     for (const auto& [lcid, name] : {std::pair{0u, "ru"}, std::pair{1033u, "en"}}) {
         SCOPED_TRACE(name);
         LocalizationManager->SetActiveLCID(lcid);
@@ -576,6 +579,7 @@ TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
         EXPECT_EQ(form.CloseMenuItem->text(), Text("SystemMenu_CloseMenuItem_Caption"));
         EXPECT_EQ(form.StreamFromNowMenuItem->text(), Text("RecordMenu_StreamFromNowMenuItem_Caption"));
         EXPECT_EQ(form.MainPageControl->tabText(4), Text("MP3Tab_WidthString"));
+        EXPECT_EQ(form.RecordButton->toolTip(), Text("RecordHint_CurrentTrackFromBeginningAndSoOn_Text"));
         const QTabBar* tabBar = form.MainPageControl->TabBar();
         EXPECT_LE(tabBar->tabRect(4).right(), form.width() - 1);
         for (int index = 0; index < 5; ++index)
