@@ -6,7 +6,9 @@
 #include <QFrame>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -27,8 +29,17 @@ constexpr int KComboWidth = 113;
 constexpr int KComboHeight = 19;
 constexpr int KComboGap = 6;
 constexpr int KEditHeight = 19;
+constexpr int KFrameMargin = 3;
+constexpr int KScrollBarPadding = 5;
 // The right edge of the filter boxes' row and of the title edit.
 constexpr int KFilterRowRight = KComboGap + 3 * KComboWidth + 2 * KComboGap;
+
+// Every menu item carries its field's name; the lists find the items of the shared list menu by it.
+QAction* Named(QAction* item, const char* name)
+{
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
 
 QAction* AddItem(QMenu* menu, bool isRadio, const std::function<void()>& onClick)
 {
@@ -55,19 +66,19 @@ void CreateSystemMenu(TLumetraMainForm& form)
                          [&form, created] { form.SystemMenuItemClickEvent(created); });
         return created;
     };
-    form.ShowMainFormMenuItem = item(false);
-    form.HideMainFormMenuItem = item(false);
-    form.SystemMenuDivider1MenuItem = AddDivider(menu);
-    form.UpdateMenuItem = item(false);
-    form.SystemMenuDivider2MenuItem = AddDivider(menu);
-    form.UpdateDBMenuItem = item(true);
-    form.SystemMenuDivider5MenuItem = AddDivider(menu);
-    form.OptionsMenuItem = item(false);
-    form.MusicFolderMenuItem = item(false);
-    form.SystemMenuDivider3MenuItem = AddDivider(menu);
-    form.AboutLumetraMenuItem = item(false);
-    form.SystemMenuDivider4MenuItem = AddDivider(menu);
-    form.CloseMenuItem = item(false);
+    form.ShowMainFormMenuItem = Named(item(false), "ShowMainFormMenuItem");
+    form.HideMainFormMenuItem = Named(item(false), "HideMainFormMenuItem");
+    form.SystemMenuDivider1MenuItem = Named(AddDivider(menu), "SystemMenuDivider1MenuItem");
+    form.UpdateMenuItem = Named(item(false), "UpdateMenuItem");
+    form.SystemMenuDivider2MenuItem = Named(AddDivider(menu), "SystemMenuDivider2MenuItem");
+    form.UpdateDBMenuItem = Named(item(true), "UpdateDBMenuItem");
+    form.SystemMenuDivider5MenuItem = Named(AddDivider(menu), "SystemMenuDivider5MenuItem");
+    form.OptionsMenuItem = Named(item(false), "OptionsMenuItem");
+    form.MusicFolderMenuItem = Named(item(false), "MusicFolderMenuItem");
+    form.SystemMenuDivider3MenuItem = Named(AddDivider(menu), "SystemMenuDivider3MenuItem");
+    form.AboutLumetraMenuItem = Named(item(false), "AboutLumetraMenuItem");
+    form.SystemMenuDivider4MenuItem = Named(AddDivider(menu), "SystemMenuDivider4MenuItem");
+    form.CloseMenuItem = Named(item(false), "CloseMenuItem");
     form.CloseMenuItem->setShortcut(QKeySequence(QStringLiteral("ALT+F4")));
     // The shortcut answers while the window has the focus, also when the menu is closed.
     form.addAction(form.CloseMenuItem);
@@ -84,21 +95,21 @@ void CreateListBoxPopupMenu(TLumetraMainForm& form)
                          [&form, created] { form.ListBoxPopupMenuItemClickEvent(created); });
         return created;
     };
-    form.PlayMenuItem = item();
-    form.StopMenuItem = item();
-    form.AddToFavouritesMenuItem = item();
-    form.RemoveFromFavouritesMenuItem = item();
-    form.FavHistDividerMenuItem = AddDivider(menu);
-    form.RemoveFromHistoryMenuItem = item();
-    form.ClearHistoryMenuItem = item();
-    form.EditUserStationMenuItem = item();
-    form.DeleteUserStationMenuItem = item();
-    form.CopyDividerMenuItem = AddDivider(menu);
-    form.CopyTitleMenuItem = item();
-    form.CopyTagsMenuItem = item();
-    form.PlayFileDividerMenuItem = AddDivider(menu);
-    form.FileLocationMenuItem = item();
-    form.DeleteFileMenuItem = item();
+    form.PlayMenuItem = Named(item(), "PlayMenuItem");
+    form.StopMenuItem = Named(item(), "StopMenuItem");
+    form.AddToFavouritesMenuItem = Named(item(), "AddToFavouritesMenuItem");
+    form.RemoveFromFavouritesMenuItem = Named(item(), "RemoveFromFavouritesMenuItem");
+    form.FavHistDividerMenuItem = Named(AddDivider(menu), "FavHistDividerMenuItem");
+    form.RemoveFromHistoryMenuItem = Named(item(), "RemoveFromHistoryMenuItem");
+    form.ClearHistoryMenuItem = Named(item(), "ClearHistoryMenuItem");
+    form.EditUserStationMenuItem = Named(item(), "EditUserStationMenuItem");
+    form.DeleteUserStationMenuItem = Named(item(), "DeleteUserStationMenuItem");
+    form.CopyDividerMenuItem = Named(AddDivider(menu), "CopyDividerMenuItem");
+    form.CopyTitleMenuItem = Named(item(), "CopyTitleMenuItem");
+    form.CopyTagsMenuItem = Named(item(), "CopyTagsMenuItem");
+    form.PlayFileDividerMenuItem = Named(AddDivider(menu), "PlayFileDividerMenuItem");
+    form.FileLocationMenuItem = Named(item(), "FileLocationMenuItem");
+    form.DeleteFileMenuItem = Named(item(), "DeleteFileMenuItem");
 }
 
 void CreateRecordModeMenu(TLumetraMainForm& form)
@@ -113,9 +124,9 @@ void CreateRecordModeMenu(TLumetraMainForm& form)
                          [&form, created] { form.RecordModeButtonPopupMenuItemClick(created); });
         return created;
     };
-    form.CurrentTrackFromBeginningMenuItem = item();
-    form.CurrentTrackFromBeginningAndSoOnMenuItem = item();
-    form.StreamFromNowMenuItem = item();
+    form.CurrentTrackFromBeginningMenuItem = Named(item(), "CurrentTrackFromBeginningMenuItem");
+    form.CurrentTrackFromBeginningAndSoOnMenuItem = Named(item(), "CurrentTrackFromBeginningAndSoOnMenuItem");
+    form.StreamFromNowMenuItem = Named(item(), "StreamFromNowMenuItem");
     form.CurrentTrackFromBeginningMenuItem->setChecked(true);
     QObject::connect(menu, &QMenu::aboutToHide, &form, [&form] { form.RecordModeButtonMenuCloseEvent(); });
 }
@@ -192,6 +203,24 @@ void CreatePageControl(TLumetraMainForm& form)
                      [&form] { form.MainPageControlTabChange(); });
 }
 
+// The frame of a tab sheet's list: the box that holds the rows and the scroll bar at its right.
+void CreateListFrame(QWidget* tabSheet)
+{
+    auto* scrollBox = new QWidget(tabSheet);
+    scrollBox->setObjectName(QStringLiteral("radio_scrollbox"));
+    SetSkinDataName(scrollBox, QStringLiteral("radio_scrollbox"));
+    scrollBox->setAttribute(Qt::WA_StyledBackground);
+    auto* scrollBar = new QScrollBar(Qt::Vertical, tabSheet);
+    scrollBar->setObjectName(QStringLiteral("radio_scrollbar"));
+    SetSkinDataName(scrollBar, QStringLiteral("radio_scrollbar"));
+    auto* layout = new QHBoxLayout(tabSheet);
+    // Both keep a 3-pixel margin, the box none on its left; the bar has 5 pixels of its own inside.
+    layout->setContentsMargins(0, KFrameMargin, KFrameMargin, KFrameMargin);
+    layout->setSpacing(2 * KFrameMargin + KScrollBarPadding);
+    layout->addWidget(scrollBox, 1);
+    layout->addWidget(scrollBar);
+}
+
 void CreateTitleEdit(TLumetraMainForm& form)
 {
     // The three filter boxes stand in a row at the panel's bottom; the title edit spans them above.
@@ -263,8 +292,10 @@ void InitializeInterface(TLumetraMainForm& form)
     constexpr int KGripSize = TLumetraMainForm::KFormWidth - KFilterRowRight;
     sizeGrip->setFixedSize(KGripSize, KGripSize);
     sizeGrip->move(TLumetraMainForm::KFormWidth - sizeGrip->width(), KBottomPanelHeight - sizeGrip->height());
-    // The five lists (one per tab sheet: scroll bar "radio_scrollbar", scroll box "radio_scrollbox",
-    // then the list of ui/lists with its data source, the filter controls and ListBoxPopupMenu) are
-    // created here, in the order all stations, favourites, history, recorded files, user stations,
-    // when the list framework exists.
+    // One list per tab sheet, in the order all stations, favourites, history, recorded files, user
+    // stations: its frame, then the list of ui/lists over that frame with its data source, the filter
+    // controls and ListBoxPopupMenu (created here when the list framework exists).
+    for (QWidget* tabSheet : {form.RadioTabSheet, form.FavouritesTabSheet, form.HistoryTabSheet,
+                              form.RecordedTabSheet, form.UserStationsTabSheet})
+        CreateListFrame(tabSheet);
 }

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QTabBar>
 
@@ -523,8 +524,18 @@ TEST_F(TMainFormFixture, ConstructionPlacesTheControls)
     ASSERT_EQ(form.MainPageControl->count(), 5);
     const QWidget* sheets[] = {form.RadioTabSheet, form.UserStationsTabSheet, form.FavouritesTabSheet,
                                form.HistoryTabSheet, form.RecordedTabSheet};
-    for (int index = 0; index < 5; ++index)
+    for (int index = 0; index < 5; ++index) {
         EXPECT_EQ(form.MainPageControl->widget(index), sheets[index]);
+        // Each sheet holds its list's frame: the box for the rows, and the scroll bar at its right.
+        const auto* scrollBox = sheets[index]->findChild<QWidget*>(QStringLiteral("radio_scrollbox"));
+        const auto* scrollBar = sheets[index]->findChild<QScrollBar*>(QStringLiteral("radio_scrollbar"));
+        ASSERT_TRUE(scrollBox && scrollBar) << index;
+        if (!sheets[index]->isVisible())
+            continue; // a hidden sheet is laid out when it is shown
+        EXPECT_EQ(scrollBox->x(), 0);
+        EXPECT_LT(scrollBox->geometry().right(), scrollBar->x());
+        EXPECT_EQ(scrollBar->geometry().right(), sheets[index]->width() - 1 - 3);
+    }
     EXPECT_EQ(form.MainPageControl->TabBar()->height(), 26);
 
     // The record-mode menu starts with its first item chosen; one item is chosen at a time.
@@ -554,6 +565,11 @@ TEST_F(TMainFormFixture, ListMenuHoldsItsItemsInOrder)
                                       form.FileLocationMenuItem,
                                       form.DeleteFileMenuItem};
     EXPECT_EQ(form.ListBoxPopupMenu->actions(), expected);
+    // The lists find the items by their names.
+    for (const QAction* item : expected)
+        EXPECT_EQ(form.ListBoxPopupMenu->findChild<QAction*>(item->objectName()), item)
+            << item->objectName().toStdString();
+    EXPECT_EQ(form.PlayMenuItem->objectName(), QStringLiteral("PlayMenuItem"));
     EXPECT_EQ(form.EditUserStationMenuItem->text(), Text("ListBoxMenu_EditUserStationItem_Caption"));
 }
 
