@@ -211,6 +211,7 @@ void CreateListFrame(QWidget* tabSheet)
     SetSkinDataName(scrollBox, QStringLiteral("radio_scrollbox"));
     scrollBox->setAttribute(Qt::WA_StyledBackground);
     auto* scrollBar = new QScrollBar(Qt::Vertical, tabSheet);
+    scrollBar->setRange(0, 0); // nothing to scroll until the list has rows
     scrollBar->setObjectName(QStringLiteral("radio_scrollbar"));
     SetSkinDataName(scrollBar, QStringLiteral("radio_scrollbar"));
     auto* layout = new QHBoxLayout(tabSheet);
