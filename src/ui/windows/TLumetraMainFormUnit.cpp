@@ -1,7 +1,5 @@
 #include "ui/windows/TLumetraMainFormUnit.h"
 
-#include <limits>
-
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -80,9 +78,6 @@ TLumetraMainForm::~TLumetraMainForm() = default;
 
 void TLumetraMainForm::FormCreate()
 {
-    FIsAutoPlayingStarted = false;
-    FIsAlreadyClosing = false;
-    FIsInitialized = false;
     const TApplicationVersion version = GetApplicationVersion();
     setWindowTitle(QStringLiteral("Kolvena %1.%2").arg(version.Major).arg(version.Minor));
     InitializePlayback();
