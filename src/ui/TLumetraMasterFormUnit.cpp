@@ -78,6 +78,16 @@ QMessageBox::StandardButton TLumetraMasterForm::MessageDialog(QMessageBox::Icon 
     return TSkinnedMessageBox::Show(icon, caption, text, buttons, captions, owner);
 }
 
+void TLumetraMasterForm::ShowMessageDialog(QMessageBox::Icon icon, const QString& caption,
+                                           const QString& text, QWidget* owner) const
+{
+    auto* box =
+        new TSkinnedMessageBox(icon, caption, text, QMessageBox::Ok,
+                               {{QMessageBox::Ok, ResourceString(QStringLiteral("MSG_BTN_OK"))}}, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void TLumetraMasterForm::closeEvent(QCloseEvent* event)
 {
     event->accept();

@@ -29,6 +29,9 @@ public:
     QMessageBox::StandardButton MessageDialog(QMessageBox::Icon icon, const QString& caption,
                                               const QString& text, QMessageBox::StandardButtons buttons,
                                               QWidget* owner) const;
+    // The same box with an OK button, shown without waiting for it; it frees itself when closed.
+    void ShowMessageDialog(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                           QWidget* owner) const;
 
 protected:
     // Closing the master form ends the message loop.

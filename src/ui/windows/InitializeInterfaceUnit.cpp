@@ -15,6 +15,13 @@
 
 #include "platform/skin/TSkinDataName.h"
 #include "platform/skin/TSkinPictures.h"
+#include "catalogue/TLumetraDBDataUnit.h"
+#include "ui/controls/TLumetraTrayIconUnit.h"
+#include "ui/controls/TRadiostationParamComboBoxUnit.h"
+#include "ui/controls/TVolumeGaugeUnit.h"
+#include "ui/lists/TLumetraHistoryListPanelUnit.h"
+#include "ui/lists/TLumetraListBoxUnit.h"
+#include "ui/lists/TLumetraListPanelUnit.h"
 #include "ui/windows/TLumetraMainFormUnit.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
@@ -30,6 +37,8 @@ constexpr int KComboHeight = 19;
 constexpr int KComboGap = 6;
 constexpr int KEditHeight = 19;
 constexpr int KFrameMargin = 3;
+constexpr int KGaugeWidth = 87;
+constexpr int KItemHeight = 45;
 constexpr int KScrollBarPadding = 5;
 // The right edge of the filter boxes' row and of the title edit.
 constexpr int KFilterRowRight = KComboGap + 3 * KComboWidth + 2 * KComboGap;
@@ -222,6 +231,71 @@ void CreateListFrame(QWidget* tabSheet)
     layout->addWidget(scrollBar);
 }
 
+void CreateTrayIcon(TLumetraMainForm& form)
+{
+    auto* trayIcon = new TLumetraTrayIcon({TrayPicture(0), TrayPicture(1), TrayPicture(2)}, &form);
+    form.LumetraTrayIcon = trayIcon;
+    trayIcon->setContextMenu(form.SystemMenu);
+    QObject::connect(trayIcon, &QSystemTrayIcon::activated, &form,
+                     [&form](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::DoubleClick)
+                             form.LumetraTrayIconDblClick();
+                     });
+    trayIcon->show();
+}
+
+void CreateVolumeGauge(TLumetraMainForm& form)
+{
+    auto* gauge = new TVolumeGauge(form.TopControlsPanel);
+    form.VolumeGauge = gauge;
+    gauge->setObjectName(QStringLiteral("volume_gauge"));
+    SetSkinDataName(gauge, QStringLiteral("volume_gauge"));
+    gauge->setGeometry(form.width() - 85, 0, KGaugeWidth, KTopPanelHeight);
+    QObject::connect(gauge, &TEventGauge::OnChange, &form, [&form] { form.VolumeGaugeChange(); });
+}
+
+template <typename TComboBox>
+TComboBox* CreateFilterComboBox(TLumetraMainForm& form, const QString& skinDataName, int left)
+{
+    auto* comboBox = new TComboBox(form.BottomControlsPanel);
+    comboBox->setObjectName(skinDataName);
+    SetSkinDataName(comboBox, skinDataName);
+    comboBox->setGeometry(left, KBottomPanelHeight - KComboHeight - 6, KComboWidth, KComboHeight);
+    comboBox->Initialize(true);
+    return comboBox;
+}
+
+void CreateFilterComboBoxes(TLumetraMainForm& form)
+{
+    form.CountriesComboBox = CreateFilterComboBox<TRadiostationParamEditComboBox>(
+        form, QStringLiteral("country_combobox"), KComboGap);
+    form.GenresComboBox = CreateFilterComboBox<TRadiostationParamEditComboBox>(
+        form, QStringLiteral("genre_combobox"), form.CountriesComboBox->geometry().right() + 1 + KComboGap);
+    form.BitratesComboBox = CreateFilterComboBox<TRadiostationParamFixedComboBox>(
+        form, QStringLiteral("bitrate_combobox"), form.GenresComboBox->geometry().right() + 1 + KComboGap);
+    form.BitratesComboBox->SetShowCounterOnMainItem(false);
+}
+
+// A station list over the tab sheet's frame, with the shared filter controls and menu.
+template <typename TList, typename TPanel> TList* CreateStationList(TLumetraMainForm& form, QWidget* tabSheet)
+{
+    CreateListFrame(tabSheet);
+    // The page control lays its sheets out only when shown; the rows need their width now.
+    tabSheet->resize(form.MainPageControl->width(), form.MainPageControl->height() - KTabHeight);
+    tabSheet->layout()->activate();
+    auto* list = new TList(
+        &form, tabSheet->findChild<QWidget*>(QStringLiteral("radio_scrollbox")),
+        tabSheet->findChild<QScrollBar*>(QStringLiteral("radio_scrollbar")),
+        [](TDynamicListBox& owner) { return new TPanel(static_cast<TLumetraCustomListBox&>(owner)); });
+    list->ItemHeight = KItemHeight;
+    list->ButtonScrollValue = KItemHeight;
+    list->CountriesComboBox = form.CountriesComboBox;
+    list->GenresComboBox = form.GenresComboBox;
+    list->TitleEdit = form.TitleEdit;
+    list->Initialize();
+    return list;
+}
+
 void CreateTitleEdit(TLumetraMainForm& form)
 {
     // The three filter boxes stand in a row at the panel's bottom; the title edit spans them above.
@@ -257,8 +331,7 @@ void InitializeInterface(TLumetraMainForm& form)
     CreateSystemMenu(form);
     CreateListBoxPopupMenu(form);
     CreateRecordModeMenu(form);
-    // The tray icon (TLumetraTrayIcon of ui/controls, with SystemMenu as its menu, the tray pictures and
-    // a double click going to LumetraTrayIconDblClick) is created here when that control exists.
+    CreateTrayIcon(form);
 
     auto* layout = new QVBoxLayout(&form);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -273,18 +346,14 @@ void InitializeInterface(TLumetraMainForm& form)
     form.TopControlsPanel = CreatePanel(form, QStringLiteral("controls_panel"), KTopPanelHeight);
     layout->addWidget(form.TopControlsPanel);
     CreateTransportButtons(form);
-    // The volume gauge (TVolumeGauge of ui/controls: "volume_gauge", width 87, top 0, left = the
-    // window's client width - 85 on TopControlsPanel, its change going to VolumeGaugeChange) is created
-    // here when that control exists.
+    CreateVolumeGauge(form);
 
     CreatePageControl(form);
     layout->addWidget(form.MainPageControl, 1);
 
     form.BottomControlsPanel = CreatePanel(form, QStringLiteral("bottom_controls_panel"), KBottomPanelHeight);
     layout->addWidget(form.BottomControlsPanel);
-    // The filter boxes (TRadiostationParamEditComboBox "country_combobox" and "genre_combobox",
-    // TRadiostationParamFixedComboBox "bitrate_combobox"; each 113 x 19, 6 apart from left 6, top 34 on
-    // BottomControlsPanel) are created here when those controls exist.
+    CreateFilterComboBoxes(form);
     CreateTitleEdit(form);
     // The window has no frame of the window manager: its height changes through a grip in the bottom
     // panel's corner, right of the filter boxes.
@@ -294,9 +363,30 @@ void InitializeInterface(TLumetraMainForm& form)
     sizeGrip->setFixedSize(KGripSize, KGripSize);
     sizeGrip->move(TLumetraMainForm::KFormWidth - sizeGrip->width(), KBottomPanelHeight - sizeGrip->height());
     // One list per tab sheet, in the order all stations, favourites, history, recorded files, user
-    // stations: its frame, then the list of ui/lists over that frame with its data source, the filter
-    // controls and ListBoxPopupMenu (created here when the list framework exists).
-    for (QWidget* tabSheet : {form.RadioTabSheet, form.FavouritesTabSheet, form.HistoryTabSheet,
-                              form.RecordedTabSheet, form.UserStationsTabSheet})
-        CreateListFrame(tabSheet);
+    // stations. The recorded files and user stations tabs hold their lists' frames; their lists come
+    // with their own units.
+    form.layout()->activate(); // the lists' rows take the width their box has now
+    TLumetraDataBases& dataBases = form.DataBases();
+    form.RadioListBox = CreateStationList<TLumetraListBox, TLumetraListPanel>(form, form.RadioTabSheet);
+    form.RadioListBox->BitratesComboBox = form.BitratesComboBox;
+    form.RadioListBox->SetData(std::make_unique<TLumetraStationsDBData>(
+        dataBases.StationsDB, dataBases.FavouritesDB, dataBases.HistoryDB));
+    form.FavouritesListBox =
+        CreateStationList<TLumetraListBox, TLumetraListPanel>(form, form.FavouritesTabSheet);
+    form.FavouritesListBox->ShowIndexes = false;
+    form.FavouritesListBox->BitratesComboBox = form.BitratesComboBox;
+    form.FavouritesListBox->SetData(std::make_unique<TLumetraFavouritesDBData>(
+        dataBases.StationsDB, dataBases.FavouritesDB, dataBases.HistoryDB));
+    form.HistoryListBox =
+        CreateStationList<TLumetraHistoryListBox, TLumetraHistoryListPanel>(form, form.HistoryTabSheet);
+    form.HistoryListBox->ShowIndexes = false;
+    form.HistoryListBox->TimesComboBox = form.BitratesComboBox;
+    form.HistoryListBox->SetData(std::make_unique<TLumetraHistoryDBData>(
+        dataBases.StationsDB, dataBases.FavouritesDB, dataBases.HistoryDB));
+    for (TLumetraCustomListBox* list : {static_cast<TLumetraCustomListBox*>(form.RadioListBox),
+                                        static_cast<TLumetraCustomListBox*>(form.FavouritesListBox),
+                                        static_cast<TLumetraCustomListBox*>(form.HistoryListBox)})
+        list->SetPopupMenu(form.ListBoxPopupMenu);
+    CreateListFrame(form.RecordedTabSheet);
+    CreateListFrame(form.UserStationsTabSheet);
 }

@@ -24,7 +24,12 @@
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/shell/TApplicationVersion.h"
 #include "platform/skin/TSkin.h"
+#include "catalogue/TLumetraDBDataUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
+#include "ui/controls/TLumetraTrayIconUnit.h"
+#include "ui/controls/TRadiostationParamComboBoxUnit.h"
+#include "ui/controls/TVolumeGaugeUnit.h"
+#include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/windows/InitializeInterfaceUnit.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
@@ -85,7 +90,8 @@ void TLumetraMainForm::FormCreate()
     FDataBases->Open();
     InitializeInterface(*this);
     CaptionBar->SetCaption(windowTitle());
-    // The volume gauge takes the "Volume" setting here (InitValue) when that control exists.
+    ConnectDataBaseEvents();
+    VolumeGauge->InitValue(TLumetraRegistrySettings::Volume());
     TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
     HandleMessage(message);
     FIsInitialized = true;
@@ -136,14 +142,57 @@ void TLumetraMainForm::resizeEvent(QResizeEvent* event)
         TLumetraRegistrySettings::SetFormHeight(height());
 }
 
+// The lists re-read their rows and the filters recount after a change of favourites or history.
+void TLumetraMainForm::ConnectDataBaseEvents()
+{
+    FDataBases->OnFavouritesChanged = [this] {
+        FavouritesListBox->RefreshData();
+        FavouritesListBox->DBData()->StationsFilter().RefreshCounters();
+        RadioListBox->RepaintVisibleItems();
+        HistoryListBox->RepaintVisibleItems();
+    };
+    FDataBases->OnHistoryChanged = [this] {
+        HistoryListBox->RefreshData();
+        HistoryListBox->DBData()->StationsFilter().RefreshCounters();
+    };
+}
+
+// Plays the station that played when the program last ended, on its tab.
 void TLumetraMainForm::AutoPlayOnStartUp()
 {
     if (FIsAutoPlayingStarted)
         return;
     FIsAutoPlayingStarted = true;
-    // The station stored by the last play (AutoPlayOnStartUpData on the tab of
-    // AutoPlayOnStartUpTabSheet) is found, made active, shown and played by the list of its tab when the
-    // list framework exists.
+    const int tab = TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet();
+    const QString station = TLumetraRegistrySettings::AutoPlayOnStartUpData();
+    // The my-stations list resumes its stations when it exists.
+    if (tab == tiUserStations || station.isEmpty())
+        return;
+    const int shownTab = tab == tiFavourites || tab == tiHistory ? tab : tiAllStations;
+    TLumetraCustomListBox* list = StationListOfTab(shownTab);
+    TDataSet& records = list->DBData()->MappedDB();
+    if (!records.Locate(u"ID", station))
+        return;
+    list->SetActiveItemIndex(records.RecNo() - 1);
+    list->ScrollToActiveItem();
+    MainPageControl->setCurrentIndex(shownTab);
+    MainPageControlTabChange();
+    list->PlaySelected();
+    list->SkipNextDataFilteredEvent();
+}
+
+TLumetraCustomListBox* TLumetraMainForm::StationListOfTab(int index) const
+{
+    switch (index) {
+    case tiAllStations:
+        return RadioListBox;
+    case tiFavourites:
+        return FavouritesListBox;
+    case tiHistory:
+        return HistoryListBox;
+    default:
+        return nullptr;
+    }
 }
 
 // Messages
@@ -153,12 +202,16 @@ void TLumetraMainForm::HandleMessage(TMessage& message)
     switch (message.Msg) {
     case WM_RADIO_STREAM_EVENT:
         RadioStreamEvent(message);
-        // Handed on, unchanged, to the all-stations, favourites, history and user stations lists and to
-        // the tray icon when they exist.
+        // Then, unchanged, to the lists (the user stations list too when it exists) and the tray.
+        RadioListBox->PlaybackEventMessage(message);
+        FavouritesListBox->PlaybackEventMessage(message);
+        HistoryListBox->PlaybackEventMessage(message);
+        LumetraTrayIcon->HandleMessage(message);
         break;
     case WM_AUDIO_FILE_EVENT:
         AudioFileEvent(message);
-        // Handed on to the recorded files list and the tray icon when they exist.
+        // Then to the recorded files list when it exists, and the tray.
+        LumetraTrayIcon->HandleMessage(message);
         break;
     case WM_SHOW_MAIN_FORM:
         ShowAndSwitchTo();
@@ -192,6 +245,9 @@ void TLumetraMainForm::RadioStreamEvent(TMessage& message)
     case reRecordingEnd:
         OnRecordingEnd();
         break;
+    case reRecordingSaveFailed:
+        RecordingSaveFailed(message);
+        break;
     default:
         break;
     }
@@ -209,6 +265,17 @@ void TLumetraMainForm::AudioFileEvent(TMessage& message)
     default:
         break;
     }
+}
+
+// The person learns that a recording could not be saved under its name, and where its audio went. The
+// box does not wait: the playback goes on meanwhile.
+void TLumetraMainForm::RecordingSaveFailed(const TMessage& message)
+{
+    const QString keptAs = GetMessageString(message);
+    const QString text = keptAs.isEmpty() ? Text("Radio_RecordingLost_Text")
+                                          : Text("Radio_RecordingKeptAs_Text") + QStringLiteral(" ") + keptAs;
+    FMasterForm->ShowMessageDialog(QMessageBox::Warning,
+                                   FMasterForm->ResourceString(QStringLiteral("MSG_CAP_ERROR")), text, this);
 }
 
 void TLumetraMainForm::OnPlay()
@@ -255,8 +322,13 @@ void TLumetraMainForm::OnRecordingEnd()
 
 void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
 {
-    // The bitrate and time ranges of the lists and the three filter boxes take their texts here when
-    // those controls exist.
+    static_cast<TLumetraDBData*>(RadioListBox->DBData())->Bitrates().RefreshStringValues();
+    static_cast<TLumetraDBData*>(FavouritesListBox->DBData())->Bitrates().RefreshStringValues();
+    static_cast<TLumetraHistoryDBData*>(HistoryListBox->DBData())->Times().RefreshStringValues();
+    for (TCustomRadiostationParamComboBox* comboBox :
+         std::initializer_list<TCustomRadiostationParamComboBox*>{CountriesComboBox, GenresComboBox,
+                                                                  BitratesComboBox})
+        comboBox->Refresh();
     for (int index = 0; index < MainPageControl->count(); ++index)
         MainPageControl->setTabText(index, Text(KTabWidthKeys[index]));
     MainPageControl->RefreshTabs();
@@ -305,8 +377,12 @@ void TLumetraMainForm::PlayButtonClick()
             PlayButton->SetState(0, false);
         return;
     }
-    // The list of the active tab plays its selection (and the button is pressed) when the list
-    // framework exists; with nothing selected nothing happens.
+    // The my-stations and MP3 lists play their active items when they exist.
+    TLumetraCustomListBox* list = StationListOfTab(MainPageControl->currentIndex());
+    if (!list || list->SelectedItemEncodedID.isEmpty())
+        return;
+    PlayButton->SetState(KPlayingGroupIndex, true);
+    list->PlaySelected();
 }
 
 void TLumetraMainForm::StopButtonClick()
@@ -326,6 +402,13 @@ void TLumetraMainForm::RecordButtonClick()
     const QList<QAction*> modes = RecordModeActionGroup->actions();
     const auto mode = static_cast<std::uint8_t>(modes.indexOf(RecordModeActionGroup->checkedAction()) + 1);
     TRadioStreamThread::SetRecordMode(mode);
+}
+
+void TLumetraMainForm::VolumeGaugeChange()
+{
+    TRadioStreamThread::SetVolume(VolumeGauge->Volume());
+    TAudioFileStream::SetVolume(VolumeGauge->Volume());
+    TLumetraRegistrySettings::SetVolume(VolumeGauge->Value());
 }
 
 void TLumetraMainForm::RecordModeButtonPopupMenuItemClick(QAction* item)
@@ -398,11 +481,24 @@ void TLumetraMainForm::RecordButtonMouseEvent(QEvent* event)
 
 // Tabs
 
+// The shared filter boxes serve the list of the shown tab: all three on the station tabs, none on my
+// stations, the third (time ranges) on MP3.
 void TLumetraMainForm::MainPageControlTabChange()
 {
-    // The filter boxes are enabled by tab here (all stations, favourites, history: all three; my
-    // stations: none; MP3: the third only), and the list of the new tab is activated and the others
-    // deactivated, when those controls exist.
+    const int tab = MainPageControl->currentIndex();
+    CountriesComboBox->setEnabled(tab != tiUserStations && tab != tiRecorded);
+    GenresComboBox->setEnabled(tab != tiUserStations && tab != tiRecorded);
+    BitratesComboBox->setEnabled(tab != tiUserStations);
+    TLumetraCustomListBox* shown = StationListOfTab(tab);
+    for (int index : {tiAllStations, tiFavourites, tiHistory}) {
+        TLumetraCustomListBox* list = StationListOfTab(index);
+        list->ActivePageIndex = tab;
+        if (list != shown)
+            list->Deactivate();
+    }
+    // The my-stations and MP3 lists are activated here when they exist.
+    if (shown)
+        shown->Activate();
 }
 
 QString TLumetraMainForm::TabCaption(int index) const
@@ -471,13 +567,14 @@ void TLumetraMainForm::SkinMainFormMouseUpEvent(const QString& objectName)
 
 void TLumetraMainForm::ListBoxPopupMenuPopupEvent()
 {
-    // The list that owns the row under the menu chooses the visible items when the list framework
-    // exists.
+    if (TPopupMenuListPanel* row = TPopupMenuListBox::PopupPanelOf(ListBoxPopupMenu))
+        row->ListBox().PopupMenuPopupEvent(ListBoxPopupMenu);
 }
 
-void TLumetraMainForm::ListBoxPopupMenuItemClickEvent(QAction* /*item*/)
+void TLumetraMainForm::ListBoxPopupMenuItemClickEvent(QAction* item)
 {
-    // Routed to the list that owns the row under the menu when the list framework exists.
+    if (TPopupMenuListPanel* row = TPopupMenuListBox::PopupPanelOf(ListBoxPopupMenu))
+        row->ListBox().PopupMenuItemClickEvent(item);
 }
 
 void TLumetraMainForm::LumetraTrayIconDblClick()
@@ -500,7 +597,7 @@ void TLumetraMainForm::ShowAndSwitchTo()
 // again: it is minimised instead.
 void TLumetraMainForm::HideToTray()
 {
-    if (LumetraTrayIcon && LumetraTrayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+    if (LumetraTrayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         hide();
     else
         showMinimized();

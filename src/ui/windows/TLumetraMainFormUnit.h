@@ -13,11 +13,17 @@ class QActionGroup;
 class QFrame;
 class QLineEdit;
 class QMenu;
-class QSystemTrayIcon;
+class TLumetraCustomListBox;
+class TLumetraHistoryListBox;
+class TLumetraListBox;
 class TLumetraMasterForm;
+class TLumetraTrayIcon;
+class TRadiostationParamEditComboBox;
+class TRadiostationParamFixedComboBox;
 class TOwnerDrawPageControl;
 class TSkinCaptionBar;
 class TSkinSpeedButton;
+class TVolumeGauge;
 
 // The player window: a narrow window of fixed width with its own caption bar, the transport buttons,
 // five tabs of lists, the filter boxes and the system menu. It owns the four working datasets and
@@ -63,22 +69,30 @@ public:
     void CloseProgram();
 
     // Controls made by InitializeInterface, owned by the window (Qt parent-child).
-    // The tray icon; while it is missing or the desktop has no tray, the window minimises instead of
-    // hiding (a hidden window could not be reached again).
-    QSystemTrayIcon* LumetraTrayIcon = nullptr;
+    // The tray icon; where the desktop has no tray, the window minimises instead of hiding (a hidden
+    // window could not be reached again).
+    TLumetraTrayIcon* LumetraTrayIcon = nullptr;
     TSkinCaptionBar* CaptionBar = nullptr;
     QFrame* TopControlsPanel = nullptr;
     TSkinSpeedButton* PlayButton = nullptr;
     TSkinSpeedButton* StopButton = nullptr;
     TSkinSpeedButton* RecordButton = nullptr;
     TSkinSpeedButton* RecordModeButton = nullptr;
+    TVolumeGauge* VolumeGauge = nullptr;
     TOwnerDrawPageControl* MainPageControl = nullptr;
     QWidget* RadioTabSheet = nullptr;
     QWidget* UserStationsTabSheet = nullptr;
     QWidget* FavouritesTabSheet = nullptr;
     QWidget* HistoryTabSheet = nullptr;
     QWidget* RecordedTabSheet = nullptr;
+    TLumetraListBox* RadioListBox = nullptr;
+    TLumetraListBox* FavouritesListBox = nullptr;
+    TLumetraHistoryListBox* HistoryListBox = nullptr;
     QFrame* BottomControlsPanel = nullptr;
+    TRadiostationParamEditComboBox* CountriesComboBox = nullptr;
+    TRadiostationParamEditComboBox* GenresComboBox = nullptr;
+    // The bitrate filter of the all-stations and favourites lists, the time filter of the history.
+    TRadiostationParamFixedComboBox* BitratesComboBox = nullptr;
     QLineEdit* TitleEdit = nullptr;
 
     QMenu* SystemMenu = nullptr;
@@ -125,6 +139,7 @@ public:
     void RecordButtonClick();
     void RecordModeButtonPopupMenuItemClick(QAction* item);
     void RecordModeButtonMenuCloseEvent();
+    void VolumeGaugeChange();
     void MainPageControlTabChange();
     void MainPageControlDrawTabEvent(QPainter& painter, int index, const QRect& rect, bool active);
     QString TabCaption(int index) const;
@@ -150,6 +165,11 @@ private:
     bool FormCloseQuery();
     void ShowAndSwitchTo();
     void HideToTray();
+
+    // The station list of a tab; null for the my-stations and MP3 tabs.
+    TLumetraCustomListBox* StationListOfTab(int index) const;
+    void ConnectDataBaseEvents();
+    void RecordingSaveFailed(const TMessage& message);
 
     void RadioStreamEvent(TMessage& message);
     void AudioFileEvent(TMessage& message);
