@@ -24,6 +24,11 @@
 #include <QTabBar>
 
 #include "TCatalogueFixture.h"
+#include "catalogue/TLumetraDBValueConverterUnit.h"
+#include "ui/controls/TLumetraTrayIconUnit.h"
+#include "ui/controls/TRadiostationParamComboBoxUnit.h"
+#include "ui/controls/TVolumeGaugeUnit.h"
+#include "ui/lists/TLumetraListBoxUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
@@ -44,6 +49,8 @@ protected:
     {
         TCatalogueFixture::SetUp();
         WriteDefaultFiles();
+        // A play finds no stream server at once instead of reaching out to the network.
+        qputenv("KOLVENA_STREAM_HOST", "127.0.0.1:1");
     }
 
     void TearDown() override
@@ -606,6 +613,173 @@ TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
     }
     EXPECT_EQ(form.CloseMenuItem->text(), QStringLiteral("Quit"));
     SetBroadcastToFormsHook(nullptr);
+}
+
+struct TTabCase
+{
+    const char* Name;
+    int Tab;
+    bool CountriesAndGenres;
+    bool Third;
+};
+
+void PrintTo(const TTabCase& tabCase, std::ostream* out)
+{
+    *out << tabCase.Name;
+}
+
+class MainFormTabs : public TMainFormFixture, public ::testing::WithParamInterface<TTabCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainFormTabs,
+                         ::testing::Values(TTabCase{"AllStations", 0, true, true},
+                                           TTabCase{"MyStations", 1, false, false},
+                                           TTabCase{"Favourites", 2, true, true},
+                                           TTabCase{"History", 3, true, true},
+                                           TTabCase{"MP3", 4, false, true}),
+                         TCaseName());
+
+// A tab change enables the filter boxes that the tab's list uses and binds them to that list alone.
+TEST_P(MainFormTabs, EnableTheFilterBoxesOfTheShownList)
+{
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    form.MainPageControl->setCurrentIndex(GetParam().Tab == 0 ? 4 : 0);
+    form.MainPageControl->setCurrentIndex(GetParam().Tab);
+    EXPECT_EQ(form.CountriesComboBox->isEnabled(), GetParam().CountriesAndGenres);
+    EXPECT_EQ(form.GenresComboBox->isEnabled(), GetParam().CountriesAndGenres);
+    EXPECT_EQ(form.BitratesComboBox->isEnabled(), GetParam().Third);
+    EXPECT_EQ(form.RadioListBox->Activated(), GetParam().Tab == 0);
+    EXPECT_EQ(form.FavouritesListBox->Activated(), GetParam().Tab == 2);
+    EXPECT_EQ(form.HistoryListBox->Activated(), GetParam().Tab == 3);
+}
+
+// The window hands every playback and file event on to the station lists and the tray icon.
+TEST_F(TMainFormFixture, HandsPlaybackEventsOnToTheListsAndTheTray)
+{
+    TLumetraMainForm& form = CreateForm();
+    const QString id = TLumetraDBValueConverter::EncodeID(103);
+    const TPlayQueryRecord query = MakePlayQueryRecord(pqStationEncodedID, id.toUtf8());
+    SendThroughHandle(WM_RADIO_STREAM_EVENT, reQueryPlay, reinterpret_cast<LPARAM>(&query));
+    SendThroughHandle(WM_RADIO_STREAM_EVENT, rePlaying);
+    for (const TLumetraCustomListBox* list : {static_cast<TLumetraCustomListBox*>(form.RadioListBox),
+                                              static_cast<TLumetraCustomListBox*>(form.FavouritesListBox),
+                                              static_cast<TLumetraCustomListBox*>(form.HistoryListBox)}) {
+        EXPECT_EQ(list->PlayingStationEncodedID, id);
+        EXPECT_EQ(list->PlayingPanelState.State, psPlaying);
+    }
+    EXPECT_EQ(form.LumetraTrayIcon->IconIndex(), TLumetraTrayIcon::tpPlaying);
+    SendThroughHandle(WM_RADIO_STREAM_EVENT, reStopped);
+    EXPECT_TRUE(form.HistoryListBox->PlayingStationEncodedID.isEmpty());
+    EXPECT_EQ(form.LumetraTrayIcon->IconIndex(), TLumetraTrayIcon::tpIdle);
+    const QString path = QStringLiteral("/music/Artist - Title.mp3");
+    SendThroughHandle(WM_AUDIO_FILE_EVENT, fePlaying, reinterpret_cast<LPARAM>(path.utf16()));
+    EXPECT_EQ(form.LumetraTrayIcon->IconIndex(), TLumetraTrayIcon::tpPlaying);
+    EXPECT_EQ(form.LumetraTrayIcon->toolTip(), QStringLiteral("Artist - Title"));
+}
+
+// The play button plays the station selected in the shown list, which goes to the history and is
+// stored to resume at the next start.
+TEST_F(TMainFormFixture, PlayButtonPlaysTheSelectedStation)
+{
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    form.PlayButton->click();
+    EXPECT_EQ(StateOf(form.PlayButton), KIdlePlay) << "nothing selected";
+    form.RadioListBox->SetActiveItemIndex(1);
+    form.RadioListBox->RepaintVisibleItems();
+    form.PlayButton->click();
+    EXPECT_EQ(StateOf(form.PlayButton), KPlaying);
+    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpData(), TLumetraDBValueConverter::EncodeID(101));
+    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet(), 0);
+    ASSERT_EQ(form.DataBases().HistoryDB.RecordCount(), 1);
+}
+
+struct TResumeCase
+{
+    const char* Name;
+    int StoredTab;
+    int StoredStation;
+    int ExpectedTab;   // the tab shown after the start
+    int ExpectedIndex; // the active row of its list; -1 when nothing plays
+};
+
+void PrintTo(const TResumeCase& resumeCase, std::ostream* out)
+{
+    *out << resumeCase.Name;
+}
+
+class MainFormResume : public TMainFormFixture, public ::testing::WithParamInterface<TResumeCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainFormResume,
+                         ::testing::Values(TResumeCase{"AllStations", 0, 104, 0, 4},
+                                           TResumeCase{"Favourites", 2, 103, 2, 1},
+                                           TResumeCase{"History", 3, 102, 3, 0},
+                                           TResumeCase{"NoLongerAFavourite", 2, 100, 0, -1},
+                                           TResumeCase{"StoppedBeforeTheEnd", 0, 0, 0, -1}),
+                         TCaseName());
+
+// The start resumes the station that played when the program ended, on its tab; a station no longer
+// in its list, or none stored, plays nothing.
+TEST_P(MainFormResume, PlaysTheStoredStationOnItsTab)
+{
+    const auto& stations = DefaultStations();
+    WriteFavourites({stations[3], stations[5]}); // the newest favourite comes first
+    WriteHistory({{stations[2], 46000.5}});
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpTabSheet(static_cast<std::uint8_t>(GetParam().StoredTab));
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpData(
+        GetParam().StoredStation ? TLumetraDBValueConverter::EncodeID(GetParam().StoredStation) : QString());
+    TLumetraMainForm& form = CreateForm();
+    EXPECT_EQ(form.MainPageControl->currentIndex(), GetParam().ExpectedTab);
+    const bool plays = GetParam().ExpectedIndex >= 0;
+    EXPECT_EQ(StateOf(form.PlayButton), plays ? KPlaying : KIdlePlay);
+    if (plays) {
+        const TLumetraCustomListBox* list = GetParam().ExpectedTab == 2 ? form.FavouritesListBox
+                                            : GetParam().ExpectedTab == 3
+                                                ? static_cast<TLumetraCustomListBox*>(form.HistoryListBox)
+                                                : form.RadioListBox;
+        EXPECT_EQ(list->ActiveItemIndex(), GetParam().ExpectedIndex);
+        EXPECT_EQ(list->PlayingStationEncodedID,
+                  TLumetraDBValueConverter::EncodeID(GetParam().StoredStation));
+    }
+}
+
+// The volume starts from the setting, never above full volume, and every change is stored.
+TEST_F(TMainFormFixture, VolumeStartsFromTheSettingAndIsStored)
+{
+    TLumetraRegistrySettings::SetVolume(150);
+    TLumetraMainForm& form = CreateForm();
+    EXPECT_EQ(form.VolumeGauge->Value(), 130);
+    form.VolumeGauge->SetValue(65);
+    EXPECT_EQ(TLumetraRegistrySettings::Volume(), 65);
+}
+
+// The list menu shows the items of the list whose row it was opened on.
+TEST_F(TMainFormFixture, ListMenuShowsTheItemsOfTheRowsList)
+{
+    WriteHistory({{DefaultStations()[2], 46000.5}});
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    auto visibleFor = [&form](TLumetraCustomListBox* list) {
+        form.ListBoxPopupMenu->setProperty("popupComponent",
+                                           QVariant::fromValue<QObject*>(list->ActualItems()[0]));
+        form.ListBoxPopupMenuPopupEvent();
+        QStringList visible;
+        for (const QAction* item : form.ListBoxPopupMenu->actions())
+            if (item->isVisible())
+                visible << item->objectName();
+        return visible;
+    };
+    const QStringList stationItems = {"PlayMenuItem", "AddToFavouritesMenuItem", "CopyDividerMenuItem",
+                                      "CopyTitleMenuItem"};
+    EXPECT_EQ(visibleFor(form.RadioListBox), stationItems);
+    form.MainPageControl->setCurrentIndex(TLumetraMainForm::tiHistory);
+    const QStringList historyItems = visibleFor(form.HistoryListBox);
+    EXPECT_TRUE(historyItems.contains("RemoveFromHistoryMenuItem")) << historyItems.join(' ').toStdString();
+    EXPECT_TRUE(historyItems.contains("ClearHistoryMenuItem"));
 }
 
 } // namespace
