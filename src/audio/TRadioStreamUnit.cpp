@@ -217,7 +217,7 @@ TRecordingSave TRadioStream::SaveFile(const QString& RadiostationTitle, const QB
                              : StreamFileName(RadiostationTitle, RecordStartTime);
     if (!tag)
         tag = std::make_unique<TID3v1Tag>();
-    tag->Comment = QStringLiteral("Track saved by Lumetra");
+    tag->Comment = QStringLiteral("Track saved by Kolvena");
     const QByteArray contents = Audio + tag->ToBytes();
     const QString wanted = FolderForStation(RadiostationTitle) + RemoveInvalidFileNameChars(name + Extension);
     TRecordingSave save{WriteFile(wanted, contents), false};

@@ -95,7 +95,7 @@ TEST_F(TRadioStreamTest, ModeTwoSavesEveryFinishedTrackBetweenItsTitleChanges)
     const TID3v1Tag tag = ReadTag(folder + "B - Two.mp3");
     EXPECT_EQ(tag.Artist, QStringLiteral("B"));
     EXPECT_EQ(tag.Title, QStringLiteral("Two"));
-    EXPECT_EQ(tag.Comment, QStringLiteral("Track saved by Lumetra"));
+    EXPECT_EQ(tag.Comment, QStringLiteral("Track saved by Kolvena"));
     // The stream's first title is known before it plays.
     EXPECT_EQ(StreamEvents().mid(StreamEvents().indexOf("rePlaying 0") - 1, 4),
               (QStringList{"reTitleChanged A - One", "rePlaying 0", "reRecordingStart 2",
@@ -151,7 +151,7 @@ TEST_F(TRadioStreamTest, ModeThreeSavesTheStreamFromNowAsOneFileWhenStopped)
                                              static_cast<qint64>(stop)),
                      0.25);
     EXPECT_EQ(ReadTag(files[0]).Artist, QString());
-    EXPECT_EQ(ReadTag(files[0]).Comment, QStringLiteral("Track saved by Lumetra"));
+    EXPECT_EQ(ReadTag(files[0]).Comment, QStringLiteral("Track saved by Kolvena"));
 }
 
 TEST_F(TRadioStreamTest, AReconnectionWhileRecordingKeepsTheTrackWholeAndDecodable)
@@ -286,7 +286,7 @@ TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
         << plain.toStdString();
     EXPECT_TRUE(plain.endsWith(QStringLiteral(".aac")));
     EXPECT_EQ(ReadTag(plain).Title, QString());
-    EXPECT_EQ(ReadTag(plain).Comment, QStringLiteral("Track saved by Lumetra"));
+    EXPECT_EQ(ReadTag(plain).Comment, QStringLiteral("Track saved by Kolvena"));
 
     const TRecordingSave nothing =
         TRadioStream::SaveFile(QStringLiteral("Station"), "A - B", start, QStringLiteral(".mp3"), {});
