@@ -54,6 +54,8 @@ struct TSkinDataNameInfo
 //   "mp3_trackbar", "mp3_playing_trackbar", "mp3_selected_trackbar"    QSlider, horizontal, 12 high
 //   "minimizetotray_stdbutton", "close_stdbutton"                      QPushButton, 17 x 17 (caption
 //        buttons, for a window that draws its own caption)
+//   "caption_panel", "caption_label", "sysmenu_stdbutton"              QFrame, QLabel and QPushButton of
+//        the caption bar the main window draws itself (the system-menu button opens the system menu)
 //
 // Common skin:
 //   "button"       QPushButton (at least 48 wide; 11-pixel text)
