@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -21,12 +22,25 @@ public:
     // temporary file (removed again) and its streams of Bitrate are tried in their random order, each
     // with its own agent text. IsRecording is asked for every received block, on the engine's network
     // thread: while nothing is recorded, the recording buffer keeps a bounded amount.
+    //
+    // Every wait in here sees IsAborted within about 100 ms, and the whole attempt is bounded by the
+    // connect limit (each stream's opening by a share of it), so a server that trickles or never
+    // answers holds nobody. Reasons: seNoInternet (the playlist's server cannot be reached),
+    // seNoPlaylist (it has no playlist for the address), sePlaylistTooLarge, seStationUnavailable or
+    // seBitrateUnavailable (no stream opens), seNoAudio (every server answered without playable audio),
+    // seTimeout (the limit passed, or every server took too long).
     static TAudioHandle Connect(const QString& URL, bool IsURLToPlayList, const QString& Bitrate,
-                                const std::function<bool()>& IsRecording, TRadioStreamErrorType& Reason);
+                                const std::function<bool()>& IsRecording, const std::atomic<bool>& IsAborted,
+                                TRadioStreamErrorType& Reason);
+
+    // The bound of one connection attempt (30 seconds); tests whose subject is the bound shorten it.
+    // Called on the user-interface thread while no attempt runs.
+    static void SetConnectLimit(std::chrono::milliseconds Limit);
 
     // Waits until more than three quarters of the stream's network buffer wait to be played, polling
-    // every 10 ms. Report gets every new fill value in percent, on the calling thread. Ends early when
-    // IsAborted becomes true, when the stream has no buffer, and when nothing arrives for five seconds.
+    // every 10 ms; the buffer holds five seconds at the stream's real rate as soon as the decoder knows
+    // it. Report gets every new fill value in percent, on the calling thread. Ends early when IsAborted
+    // becomes true, when the stream has no buffer, and when nothing arrives for five seconds.
     static void WaitForBuffer(TAudioHandle Stream, const std::atomic<bool>& IsAborted,
                               const std::function<void(int Fill)>& Report);
 };

@@ -228,7 +228,7 @@ void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
     FIsConnecting = true;
     TRadioStreamErrorType reason = seStationUnavailable;
     const TAudioHandle stream = TRadioStreamConnection::Connect(
-        Job.URL, Job.IsURLToPlayList, Job.Bitrate, [] { return FRecordMode != 0; }, reason);
+        Job.URL, Job.IsURLToPlayList, Job.Bitrate, [] { return FRecordMode != 0; }, FIsAborted, reason);
     FIsConnecting = false;
     const bool aborted = FIsAborted;
     Send(reConnectionEnd, aborted ? 1 : 0);
@@ -243,7 +243,10 @@ void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
     // request comes between playback starting and the worker being done.
     RunOnMainThread([&] {
         if (stream == 0) {
-            if (!Job.IsReconnecting)
+            // An attempt cut short by a stop or a new request did not fail: the server had no say.
+            if (aborted && !Job.IsReconnecting)
+                Send(reStopped);
+            else if (!Job.IsReconnecting)
                 Fail(reason);
         } else if (aborted) {
             GetAudioEngine().FreeStream(stream);

@@ -89,9 +89,14 @@ QString AddRandomQueryParam(const QString& url)
 }
 
 HRESULT DownloadFile(const QString& url, const QString& fileName, std::int64_t maxBytes,
-                     const TDownloadTimeouts& timeouts)
+                     const TDownloadTimeouts& timeouts, std::function<bool()> isAborted, THttpFailure* failure)
 {
-    return HttpDownloadToFile(MakeRequest(url, timeouts), fileName, maxBytes, nullptr).Code;
+    THttpRequest request = MakeRequest(url, timeouts);
+    request.IsAborted = std::move(isAborted);
+    const THttpResult result = HttpDownloadToFile(request, fileName, maxBytes, nullptr);
+    if (failure)
+        *failure = result.Failure;
+    return result.Code;
 }
 
 THttpResult DownloadFileWithCallback(const QString& url, const QString& fileName, std::int64_t maxBytes,

@@ -82,9 +82,12 @@ using TDownloadCallBackSlot = std::atomic<std::shared_ptr<TDownloadCallBack>>;
 // answers with an old copy.
 QString AddRandomQueryParam(const QString& url);
 
-// Downloads url to fileName without progress reports, through the user's proxy.
+// Downloads url to fileName without progress reports, through the user's proxy. isAborted, when given,
+// is asked about every 100 ms on the calling thread and ends the download with E_ABORT; failure, when
+// given, gets the kind of failure (hfNone on success).
 HRESULT DownloadFile(const QString& url, const QString& fileName, std::int64_t maxBytes,
-                     const TDownloadTimeouts& timeouts = {});
+                     const TDownloadTimeouts& timeouts = {}, std::function<bool()> isAborted = {},
+                     THttpFailure* failure = nullptr);
 
 // Downloads url to fileName through the user's proxy with a new TDownloadCallBack made of the two
 // handlers, published in callback while the download runs. The result's Code is the result code

@@ -11,8 +11,9 @@ const char* const KStreamEventNames[] = {"reQueryPlay",        "reStopped",     
                                          "reTitleChanged",     "reRecordingStart", "reRecordingEnd",
                                          "rePlaying",          "reLinkState",      "reReconnectCountdown",
                                          "reReconnectAttempt", "reRecordingSaveFailed"};
-const char* const KErrorNames[] = {"seNoInternet", "seStationUnavailable", "seBitrateUnavailable",
-                                   "seReconnectionFailed", "seConnectionLost"};
+const char* const KErrorNames[] = {"seNoInternet",     "seStationUnavailable", "seBitrateUnavailable",
+                                   "seReconnectionFailed", "seConnectionLost", "seNoPlaylist",
+                                   "sePlaylistTooLarge", "seNoAudio",        "seTimeout"};
 const char* const KFileEventNames[] = {"fePlaying", "feStopped", "feFinished"};
 
 template <std::size_t N>
@@ -89,6 +90,14 @@ QString GetRadioStreamErrorTextKey(TRadioStreamErrorType error)
         return QStringLiteral("Radio_ReconnectionFailed_Text");
     case seConnectionLost:
         return QStringLiteral("Radio_ConnectionLost_Text");
+    case seNoPlaylist:
+        return QStringLiteral("Radio_NoPlaylist_Text");
+    case sePlaylistTooLarge:
+        return QStringLiteral("Radio_PlaylistTooLarge_Text");
+    case seNoAudio:
+        return QStringLiteral("Radio_NoAudio_Text");
+    case seTimeout:
+        return QStringLiteral("Radio_Timeout_Text");
     }
     return {};
 }

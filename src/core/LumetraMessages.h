@@ -42,6 +42,10 @@ enum TRadioStreamErrorType : std::uint8_t
     seBitrateUnavailable = 2,
     seReconnectionFailed = 3,
     seConnectionLost = 4,
+    seNoPlaylist = 5,       // the stream server has no playlist for the station
+    sePlaylistTooLarge = 6, // the playlist is larger than any real one (64 KiB)
+    seNoAudio = 7,          // the server answered but sent no audio that can be played
+    seTimeout = 8,          // connecting took too long
 };
 
 enum TAudioFileEventType : std::uint8_t

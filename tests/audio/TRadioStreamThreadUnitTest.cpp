@@ -5,9 +5,11 @@
 #include <QUrlQuery>
 
 #include "TAudioTestFixture.h"
+#include "audio/TRadioStreamConnectionUnit.h"
 #include "audio/TRadioStreamThreadUnit.h"
 #include "catalogue/TLumetraDBValueConverterUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
+#include "platform/http/TUserProxySettings.h"
 
 namespace {
 
@@ -32,6 +34,12 @@ protected:
     {
         TAudioTestFixture::SetUp();
         ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 4));
+    }
+
+    void TearDown() override
+    {
+        TAudioTestFixture::TearDown();
+        TRadioStreamConnection::SetConnectLimit(30s);
     }
 
     static QString Id(int Number) { return TLumetraDBValueConverter::EncodeID(Number); }
@@ -91,7 +99,11 @@ TEST_F(TRadioStreamThreadTest, FailedPlaysEndWithTheirReason)
     const QString good = QStringLiteral("{base}/stream/tone.mp3");
     const QString missing = QStringLiteral("{base}/stream/missing.mp3");
     const TFailureCase cases[] = {
-        {"no playlist", {}, QStringLiteral("128"), "seNoInternet"},
+        {"no playlist", {}, QStringLiteral("128"), "seNoPlaylist"},
+        {"the server sends no audio",
+         {{QStringLiteral("{base}/blob/100K"), QStringLiteral("128")}},
+         QStringLiteral("128"),
+         "seNoAudio"},
         {"every stream of the bitrate fails, another bitrate exists",
          {{missing, QStringLiteral("128")}, {missing, QStringLiteral("128")}, {good, QStringLiteral("64")}},
          QStringLiteral("128"),
@@ -122,6 +134,117 @@ TEST_F(TRadioStreamThreadTest, FailedPlaysEndWithTheirReason)
                   (QStringList{QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(id), "reConnectionStart 0",
                                "reConnectionEnd 0", QStringLiteral("reError ") + c.Error, "reStopped 0"}));
     }
+}
+
+TEST_F(TRadioStreamThreadTest, APlaylistOverItsLimitHasItsOwnReason)
+{
+    QByteArray text = "[playlist]\nNumberOfEntries=1\nFile1=" + StreamURL(QStringLiteral("tone.mp3")).toUtf8() +
+                      "\nBitrate1=128\n";
+    while (text.size() <= 64 * 1024)
+        text += "Title1=A long comment line that only makes the playlist larger than any real one\n";
+    ASSERT_TRUE(FServer->WriteFile(QStringLiteral("pls/25"), text));
+    TRadioStreamThread::PlayID(Id(25), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
+    EXPECT_EQ(CountEvents(QStringLiteral("reError sePlaylistTooLarge")), 1);
+}
+
+struct THangingServerCase
+{
+    const char* Name;
+    std::vector<std::pair<QString, QString>> Streams; // the playlist; empty: Address is played directly
+    QString Address;
+    QJsonArray Rules;
+    QString SeenPath; // the attempt is inside the hanging wait once the server saw a request for this
+};
+
+std::vector<THangingServerCase> HangingServers()
+{
+    const QString trickle = QStringLiteral("{base}/stream/tone.mp3?rate=1");
+    std::vector<std::pair<QString, QString>> silent;
+    for (int i = 0; i < 50; ++i)
+        silent.push_back({QStringLiteral("{base}/stream/tone.mp3?delay=600&name=%1").arg(i), QStringLiteral("128")});
+    return {
+        {"a playlist sent one byte a second", {{trickle, QStringLiteral("128")}}, {},
+         {Rule(QStringLiteral("/pls/"), {{QStringLiteral("rate"), 1}})}, QStringLiteral("/pls/")},
+        {"a stream whose body comes one byte a second", {{trickle, QStringLiteral("128")}}, {}, {},
+         QStringLiteral("/stream/")},
+        {"a playlist of streams that never answer", silent, {}, {}, QStringLiteral("/stream/")},
+        {"a plain address whose body comes one byte a second", {}, trickle, {}, QStringLiteral("/stream/")},
+    };
+}
+
+// Every wait of the connect phase sees a stop: the attempt ends long before the server would let it.
+TEST_F(TRadioStreamThreadTest, AStopEndsEveryWaitOfTheConnectPhase)
+{
+    int id = 70;
+    for (const THangingServerCase& c : HangingServers()) {
+        SCOPED_TRACE(c.Name);
+        FEvents.clear();
+        ASSERT_TRUE(FServer->SetFaultRules(c.Rules));
+        const qsizetype seen = FServer->Requests().size();
+        if (c.Streams.empty()) {
+            TRadioStreamThread::Play(QString(c.Address).replace(QStringLiteral("{base}"), FServer->BaseURL()), false);
+        } else {
+            WritePlaylist(++id, c.Streams);
+            TRadioStreamThread::PlayID(Id(id), QStringLiteral("128"));
+        }
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QList<QJsonObject> requests = FServer->Requests().mid(seen);
+                return std::any_of(requests.begin(), requests.end(), [&](const QJsonObject& request) {
+                    return request.value(QStringLiteral("path")).toString().startsWith(c.SeenPath);
+                });
+            },
+            10s));
+        WaitUntil([] { return false; }, 300ms);
+        TRadioStreamThread::Stop();
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped"), 1, 10s));
+        EXPECT_EQ(CountEvents(QStringLiteral("reConnectionEnd 1")), 1);
+        EXPECT_EQ(CountEvents(QStringLiteral("rePlaying")), 0);
+    }
+}
+
+// Without a stop, the connect phase has a bound of its own.
+TEST_F(TRadioStreamThreadTest, TheConnectPhaseEndsWithATimeOutAtItsBound)
+{
+    TRadioStreamConnection::SetConnectLimit(2s);
+    int id = 80;
+    for (const THangingServerCase& c : HangingServers()) {
+        SCOPED_TRACE(c.Name);
+        FEvents.clear();
+        ASSERT_TRUE(FServer->SetFaultRules(c.Rules));
+        if (c.Streams.empty()) {
+            TRadioStreamThread::Play(QString(c.Address).replace(QStringLiteral("{base}"), FServer->BaseURL()), false);
+        } else {
+            WritePlaylist(++id, c.Streams);
+            TRadioStreamThread::PlayID(Id(id), QStringLiteral("128"));
+        }
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped"), 1, 20s));
+        EXPECT_EQ(CountEvents(QStringLiteral("reError seTimeout")), 1);
+    }
+}
+
+TEST_F(TRadioStreamThreadTest, AnAgentWithAControlCharacterAddsNoHeaderLine)
+{
+    WritePlaylist(90, {{Station(QStringLiteral("agent")), QStringLiteral("128")}},
+                  QStringLiteral("Kolvena\rX-Injected: yes"));
+    TRadioStreamThread::PlayID(Id(90), QStringLiteral("128"));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    const QJsonObject headers = FServer->Requests().last().value(QStringLiteral("headers")).toObject();
+    EXPECT_FALSE(headers.contains(QStringLiteral("x-injected")));
+    EXPECT_EQ(headers.value(QStringLiteral("user-agent")).toString(), QStringLiteral("KolvenaX-Injected: yes"));
+}
+
+TEST_F(TRadioStreamThreadTest, AStreamGoesThroughTheUsersProxy)
+{
+    ASSERT_TRUE(TUserProxySettings::Write({QStringLiteral("127.0.0.1"), FServer->Port(), true}));
+    // Nothing listens on port 1: only the proxy can reach the stream.
+    const QString address = QStringLiteral("http://127.0.0.1:1/stream/tone.mp3");
+    TRadioStreamThread::Play(address, false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    const QJsonObject request = FServer->Requests().last();
+    EXPECT_TRUE(request.value(QStringLiteral("proxied")).toBool());
+    EXPECT_EQ(request.value(QStringLiteral("target")).toString(), address);
 }
 
 TEST_F(TRadioStreamThreadTest, FailsWithoutInternetAndWithABrokenPlaylistOrAddress)

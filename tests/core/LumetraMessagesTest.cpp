@@ -42,6 +42,10 @@ TEST(LumetraMessages, ErrorTextKeys)
     EXPECT_EQ(GetRadioStreamErrorTextKey(seBitrateUnavailable), "Radio_BitrateUnavailable_Text");
     EXPECT_EQ(GetRadioStreamErrorTextKey(seReconnectionFailed), "Radio_ReconnectionFailed_Text");
     EXPECT_EQ(GetRadioStreamErrorTextKey(seConnectionLost), "Radio_ConnectionLost_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seNoPlaylist), "Radio_NoPlaylist_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(sePlaylistTooLarge), "Radio_PlaylistTooLarge_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seNoAudio), "Radio_NoAudio_Text");
+    EXPECT_EQ(GetRadioStreamErrorTextKey(seTimeout), "Radio_Timeout_Text");
 }
 
 // Titles and addresses come from servers; a printed line must not carry a server's line breaks or

@@ -389,9 +389,11 @@ class Handler(BaseHTTPRequestHandler):
                                 first(params, "metarepeat") == "1")
         self.send_head(200, headers, params)
         paced = first(params, "pace", "real") != "none"
+        trickle = int(first(params, "rate", 0))
         body = Body(content, loop=first(params, "loop", "1") == "1")
-        self.send_body(body, None if body.loop else len(content), params, rate if paced else 0,
-                       burst=int(first(params, "burst", 65536)), metadata=metadata)
+        self.send_body(body, None if body.loop else len(content), params,
+                       trickle or (rate if paced else 0),
+                       burst=int(first(params, "burst", 0 if trickle else 65536)), metadata=metadata)
 
     def send_body(self, body, total, params, rate, burst, metadata):
         """Writes the body with the body faults; total None means until the source ends or forever."""
@@ -411,7 +413,7 @@ class Handler(BaseHTTPRequestHandler):
             if rate > 0 and pos >= burst + (time.monotonic() - start) * rate:
                 self.state.wait(min(0.05, (pos - burst) / rate - (time.monotonic() - start) + 0.001))
                 continue
-            size = CHUNK
+            size = min(CHUNK, rate) if rate > 0 else CHUNK  # a slow body comes a second's worth at a time
             for limit in (total, cut, stall_at if stall > 0 else None, garbage_at if garbage_at > pos else None,
                           (pos // metadata.interval + 1) * metadata.interval if metadata else None):
                 if limit is not None and limit > pos:

@@ -88,8 +88,12 @@ TAudioHandle TAudioEngine::NextHandle()
     return ++FLastHandle;
 }
 
-TAudioHandle TAudioEngine::CreateUrlStream(const std::string& Url, TDownloadProc Download)
+TAudioHandle TAudioEngine::CreateUrlStream(const std::string& Url, TDownloadProc Download,
+                                          const TConnectLimits& Limits, TUrlStreamFailure* Failure)
 {
+    TUrlStreamFailure ignored = TUrlStreamFailure::None;
+    TUrlStreamFailure& failure = Failure ? *Failure : ignored;
+    failure = TUrlStreamFailure::Connect;
     TNetworkStream::TSettings settings;
     TSyncDispatcher* syncs = nullptr;
     {
@@ -101,23 +105,34 @@ TAudioHandle TAudioEngine::CreateUrlStream(const std::string& Url, TDownloadProc
     if (!syncs) {
         return 0;
     }
-    auto network = std::make_unique<TNetworkStream>(Url, settings, Download);
+    auto network = std::make_unique<TNetworkStream>(Url, settings, Download, Limits);
     if (!network->Connect()) {
+        failure = network->Failure();
         return 0;
     }
     if (network->IsPlaylist()) {
         const std::string entry = FirstPlaylistEntry(network->PlaylistBody());
         network.reset();
         if (entry.empty()) {
+            failure = TUrlStreamFailure::NoAudio;
             return 0;
         }
-        network = std::make_unique<TNetworkStream>(entry, settings, std::move(Download));
-        if (!network->Connect() || network->IsPlaylist()) {
+        network = std::make_unique<TNetworkStream>(entry, settings, std::move(Download), Limits);
+        if (!network->Connect()) {
+            failure = network->Failure();
+            return 0;
+        }
+        if (network->IsPlaylist()) {
+            failure = TUrlStreamFailure::NoAudio;
             return 0;
         }
     }
     const TAudioHandle handle = NextHandle();
-    return AddChannel(TChannel::OpenUrl(handle, *syncs, std::move(network)));
+    const TAudioHandle added = AddChannel(TChannel::OpenUrl(handle, *syncs, std::move(network), failure));
+    if (added != 0) {
+        failure = TUrlStreamFailure::None;
+    }
+    return added;
 }
 
 TAudioHandle TAudioEngine::CreateFileStream(const QString& Path)

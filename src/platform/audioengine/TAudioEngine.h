@@ -57,8 +57,11 @@ public:
 
     // Connects (blocking the caller, bounded by the network time-out) and returns once the reply's headers
     // and the first bytes are in and the format is known. The download procedure gets every audio block.
-    // A PLS or M3U playlist reply is followed once: its first stream address is played instead.
-    TAudioHandle CreateUrlStream(const std::string& Url, TDownloadProc Download);
+    // A PLS or M3U playlist reply is followed once: its first stream address is played instead. Limits
+    // can end the opening sooner (within about 100 ms of IsAborted or the deadline); on failure Failure,
+    // when given, gets the reason.
+    TAudioHandle CreateUrlStream(const std::string& Url, TDownloadProc Download, const TConnectLimits& Limits = {},
+                                 TUrlStreamFailure* Failure = nullptr);
     TAudioHandle CreateFileStream(const QString& Path);
     bool FreeStream(TAudioHandle Stream);
 

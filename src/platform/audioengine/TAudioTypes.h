@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -67,6 +68,25 @@ using TSyncProc = std::function<void(TAudioHandle Sync, TAudioHandle Channel, st
 // A download procedure: every block of a URL stream's audio bytes, ICY metadata removed, in order.
 // Runs on the stream's network thread.
 using TDownloadProc = std::function<void(const char* Buffer, std::uint32_t Length)>;
+
+// What ends the opening of a URL stream early, besides the network time-out. IsAborted is asked on the
+// stream's network thread about every 100 ms until the stream is open; whatever it reads must outlive
+// the opening call.
+struct TConnectLimits
+{
+    std::function<bool()> IsAborted;
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+};
+
+// Why a URL stream could not be opened.
+enum class TUrlStreamFailure
+{
+    None,
+    Connect, // no connection, or the server answered with an error
+    Timeout, // the network time-out or the deadline passed
+    Aborted, // IsAborted asked to stop
+    NoAudio, // the server answered but sent nothing the decoder can play
+};
 
 // Every 64-bit position or length that cannot be given.
 constexpr std::uint64_t AudioPositionError = ~std::uint64_t{0};

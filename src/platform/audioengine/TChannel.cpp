@@ -53,7 +53,8 @@ std::shared_ptr<TChannel> TChannel::OpenFile(TAudioHandle Handle, TSyncDispatche
 }
 
 std::shared_ptr<TChannel> TChannel::OpenUrl(TAudioHandle Handle, TSyncDispatcher& Syncs,
-                                            std::unique_ptr<TNetworkStream> Network)
+                                            std::unique_ptr<TNetworkStream> Network,
+                                            TUrlStreamFailure& Failure)
 {
     std::shared_ptr<TChannel> channel(new TChannel(Handle, Syncs));
     channel->FSelf = channel;
@@ -67,7 +68,15 @@ std::shared_ptr<TChannel> TChannel::OpenUrl(TAudioHandle Handle, TSyncDispatcher
         [network](std::uint8_t* buffer, int size) { return network->Read(buffer, size); },
         GuessInputFormat(network->ContentType(), network->FirstBytes()));
     if (!decoder) {
+        Failure = network->Failure();
+        if (Failure == TUrlStreamFailure::None) {
+            Failure = TUrlStreamFailure::NoAudio;
+        }
         return nullptr;
+    }
+    network->EndConnectPhase();
+    if (const std::int64_t bitRate = decoder->BitRate(); bitRate > 0) {
+        network->SetByteRate(static_cast<std::uint64_t>(bitRate) / 8);
     }
     channel->Start(std::move(decoder));
     return channel;

@@ -35,9 +35,12 @@ public:
     // Nothing when the file cannot be decoded.
     static std::shared_ptr<TChannel> OpenFile(TAudioHandle Handle, TSyncDispatcher& Syncs,
                                               const std::string& Path);
-    // Decodes an already connected stream; nothing when its format cannot be decoded.
+    // Decodes an already connected stream and ends its connect phase; nothing, with the reason in Failure,
+    // when its format cannot be decoded or the connection ended first. The buffer is sized by the
+    // stream's real rate when the decoder learns it from the stream's headers.
     static std::shared_ptr<TChannel> OpenUrl(TAudioHandle Handle, TSyncDispatcher& Syncs,
-                                             std::unique_ptr<TNetworkStream> Network);
+                                             std::unique_ptr<TNetworkStream> Network,
+                                             TUrlStreamFailure& Failure);
 
     TAudioHandle Handle() const { return FHandle; }
     std::uint32_t ChannelType() const { return FChannelType; }

@@ -97,7 +97,7 @@ private:
             text = QString::fromUtf8(curl_easy_strerror(code));
         if (FException)
             return Unexpected(QStringLiteral("exception in a download callback"));
-        if (FAborted)
+        if (FAborted || FHandle.WasAborted())
             return Failed(E_ABORT, THttpFailure::hfAborted, QStringLiteral("aborted"), status);
         if (FTooLarge || code == CURLE_FILESIZE_EXCEEDED)
             return Failed(INET_E_DOWNLOAD_FAILURE, THttpFailure::hfTooLarge,

@@ -18,7 +18,7 @@
 enum class THttpFailure
 {
     hfNone,
-    hfAborted,    // the callback asked to stop
+    hfAborted,    // the callback or the request's IsAborted asked to stop
     hfUnexpected, // an exception or an unusable handle
     hfConnect,    // the host or the proxy could not be resolved or reached
     hfStatus,     // the final reply had a status other than 2xx

@@ -21,9 +21,13 @@ QByteArray CleanAgent(const QString& agent)
     return text;
 }
 
+// How often a running transfer looks at its request's IsAborted.
+constexpr int KPollMilliseconds = 100;
+
 } // namespace
 
-THttpHandle::THttpHandle(const THttpRequest& request) : FStallTimeout(request.StallTimeout)
+THttpHandle::THttpHandle(const THttpRequest& request)
+    : FStallTimeout(request.StallTimeout), FIsAborted(request.IsAborted)
 {
     EnsureGlobalInit();
     FHandle = curl_easy_init();
@@ -52,8 +56,11 @@ THttpHandle::THttpHandle(const THttpRequest& request) : FStallTimeout(request.St
     if (request.BypassCaches) {
         FHeaders = curl_slist_append(FHeaders, "Pragma: no-cache");
         FHeaders = curl_slist_append(FHeaders, "Cache-Control: no-cache");
-        SetOption(CURLOPT_HTTPHEADER, FHeaders);
     }
+    for (const QByteArray& header : request.Headers)
+        FHeaders = curl_slist_append(FHeaders, header.constData());
+    if (FHeaders)
+        SetOption(CURLOPT_HTTPHEADER, FHeaders);
     ApplyProxy(request.UseProxy);
 }
 
@@ -73,12 +80,51 @@ CURLcode THttpHandle::Perform()
     FLastData = std::chrono::steady_clock::now();
     FLastReceived = 0;
     FStalled = false;
-    const CURLcode result = curl_easy_perform(FHandle);
+    FAborted = false;
+    const CURLcode result = RunTransfer();
     if (FStalled && result == CURLE_ABORTED_BY_CALLBACK) {
         std::snprintf(FErrorBuffer, sizeof FErrorBuffer, "No data received for %lld ms",
                       static_cast<long long>(FStallTimeout.count()));
         return CURLE_OPERATION_TIMEDOUT;
     }
+    return result;
+}
+
+// The multi interface lets the transfer look at IsAborted between short waits, whatever the
+// connection does meanwhile.
+CURLcode THttpHandle::RunTransfer()
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    if (curl_multi_add_handle(multi, FHandle) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    while (true) {
+        if (FIsAborted && FIsAborted()) {
+            FAborted = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE)
+                    result = message->data.result;
+            }
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, KPollMilliseconds, nullptr);
+    }
+    curl_multi_remove_handle(multi, FHandle);
+    curl_multi_cleanup(multi);
     return result;
 }
 

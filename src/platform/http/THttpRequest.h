@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
+#include <QByteArrayList>
 #include <QString>
 
 // How one HTTP or HTTPS request is made. Only http and https addresses are fetched, also after a
@@ -24,4 +26,9 @@ struct THttpRequest
     // Ask proxies and caches on the way for a fresh reply (Pragma and Cache-Control: no-cache).
     bool BypassCaches = false;
     long MaxRedirects = 10;
+    // Further request header lines ("Name: value"), sent as they are.
+    QByteArrayList Headers;
+    // Asked on the performing thread about every 100 ms while the transfer runs (also while it waits
+    // for a connection or a reply); true ends it at once as aborted. May be empty.
+    std::function<bool()> IsAborted;
 };

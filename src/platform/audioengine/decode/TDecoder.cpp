@@ -1,5 +1,6 @@
 #include "platform/audioengine/decode/TDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -187,6 +188,12 @@ std::optional<double> TDecoder::Duration() const
         return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     }
     return std::nullopt;
+}
+
+std::int64_t TDecoder::BitRate() const
+{
+    const std::int64_t stream = FFormat->streams[FStreamIndex]->codecpar->bit_rate;
+    return stream > 0 ? stream : std::max<std::int64_t>(FCodec->bit_rate, 0);
 }
 
 std::uint64_t TDecoder::FilePosition() const

@@ -38,6 +38,8 @@ public:
     int SourceRate() const;
     int SourceChannels() const;
     std::optional<double> Duration() const;
+    // The encoded stream's bit rate as its headers give it (bits per second), 0 when they do not.
+    std::int64_t BitRate() const;
     // Files only: the byte the demuxer reads next, and the file's size.
     std::uint64_t FilePosition() const;
     std::optional<std::uint64_t> FileSize() const;

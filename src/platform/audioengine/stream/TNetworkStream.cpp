@@ -5,9 +5,10 @@
 #include <cstring>
 #include <mutex>
 
-#include <curl/curl.h>
+#include <QString>
 
 #include "platform/audioengine/stream/TPlaylistEntry.h"
+#include "platform/http/THttpHandle.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr std::size_t FirstBytesWanted = 16;
 constexpr std::size_t MaximumHeaderLines = 256;
 constexpr std::size_t MaximumPendingMetadata = 16;
 constexpr std::size_t MaximumPlaylistSize = 64 * 1024;
-constexpr auto PollMilliseconds = 500;
+constexpr auto PollMilliseconds = 100;
 
 std::string Lower(std::string Text)
 {
@@ -40,6 +41,11 @@ std::string HeaderValue(const std::vector<std::string>& Lines, const std::string
     return {};
 }
 
+std::size_t BufferSizeForRate(std::uint64_t BytesPerSecond)
+{
+    return std::clamp<std::size_t>(BytesPerSecond * BufferSeconds, MinimumBufferSize, MaximumBufferSize);
+}
+
 std::size_t BufferSizeFor(const std::string& Kilobits)
 {
     std::size_t rate = 0;
@@ -52,25 +58,19 @@ std::size_t BufferSizeFor(const std::string& Kilobits)
     if (rate == 0) {
         return DefaultBufferSize;
     }
-    return std::clamp(rate * 1000 / 8 * BufferSeconds, MinimumBufferSize, MaximumBufferSize);
+    return BufferSizeForRate(rate * 1000 / 8);
 }
 
 } // namespace
 
-TNetworkStream::TNetworkStream(std::string Url, TSettings Settings, TDownloadProc Download)
-    : FUrl(std::move(Url)), FSettings(std::move(Settings)), FDownload(std::move(Download))
+TNetworkStream::TNetworkStream(std::string Url, TSettings Settings, TDownloadProc Download, TConnectLimits Limits)
+    : FUrl(std::move(Url)), FSettings(std::move(Settings)), FDownload(std::move(Download)),
+      FLimits(std::move(Limits))
 {}
 
 TNetworkStream::~TNetworkStream()
 {
     Close();
-    if (FMulti) {
-        curl_multi_remove_handle(FMulti, FEasy);
-        curl_multi_cleanup(FMulti);
-    }
-    curl_easy_cleanup(FEasy);
-    curl_slist_free_all(FRequestHeaders);
-    curl_slist_free_all(FReplyAliases);
 }
 
 bool TNetworkStream::Connect()
@@ -79,11 +79,47 @@ bool TNetworkStream::Connect()
     FLastActivity = TClock::now().time_since_epoch().count();
     FThread = std::thread(&TNetworkStream::Run, this);
     std::unique_lock lock(FLock);
-    FChanged.wait_for(lock, std::chrono::milliseconds(FSettings.FTimeoutMilliseconds + 1000), [this] {
-        return FAborted || FFinished ||
-               (FHeadersDone && !FPlaylist && FFirstBytes.size() >= FirstBytesWanted);
-    });
-    return !FAborted && FHeadersDone && (FPlaylist ? FFinished && !FPlaylistBody.empty() : FDownloaded > 0);
+    const bool settled =
+        FChanged.wait_for(lock, std::chrono::milliseconds(FSettings.FTimeoutMilliseconds + 1000), [this] {
+            return FAborted || FFinished || (FHeadersDone && !FPlaylist && FFirstBytes.size() >= FirstBytesWanted);
+        });
+    const bool connected =
+        !FAborted && FHeadersDone && (FPlaylist ? FFinished && !FPlaylistBody.empty() : FDownloaded > 0);
+    if (!connected && FFailure == TUrlStreamFailure::None) {
+        FFailure = !settled ? TUrlStreamFailure::Timeout
+                   : FHeadersDone ? TUrlStreamFailure::NoAudio
+                                  : TUrlStreamFailure::Connect;
+    }
+    return connected;
+}
+
+TUrlStreamFailure TNetworkStream::Failure() const
+{
+    std::lock_guard lock(FLock);
+    return FFailure;
+}
+
+void TNetworkStream::EndConnectPhase()
+{
+    std::lock_guard lock(FConnectLock);
+    FConnecting = false;
+    FLimits = {};
+}
+
+void TNetworkStream::SetByteRate(std::uint64_t BytesPerSecond)
+{
+    std::lock_guard lock(FLock);
+    const std::size_t size = std::max(BufferSizeForRate(BytesPerSecond), FCount);
+    if (FRing.empty() || size == FRing.size()) {
+        return;
+    }
+    std::vector<char> ring(size);
+    for (std::size_t i = 0; i < FCount; ++i) {
+        ring[i] = FRing[(FHead + i) % FRing.size()];
+    }
+    FRing.swap(ring);
+    FHead = 0;
+    FChanged.notify_all();
 }
 
 bool TNetworkStream::IsPlaylist() const
@@ -99,47 +135,73 @@ std::string TNetworkStream::PlaylistBody() const
 
 void TNetworkStream::SetUp()
 {
-    static std::once_flag globalInit;
-    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    FEasy = curl_easy_init();
-    FMulti = curl_multi_init();
-    FRequestHeaders = curl_slist_append(nullptr, "Icy-MetaData: 1");
-    FReplyAliases = curl_slist_append(nullptr, "ICY 200 OK");
-    curl_easy_setopt(FEasy, CURLOPT_URL, FUrl.c_str());
-    curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(FEasy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(FEasy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(FEasy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FSettings.FTimeoutMilliseconds));
-    if (!FSettings.FAgent.empty()) {
-        curl_easy_setopt(FEasy, CURLOPT_USERAGENT, FSettings.FAgent.c_str());
+    THttpRequest request;
+    request.URL = QString::fromStdString(FUrl);
+    request.Agent = QString::fromStdString(FSettings.FAgent);
+    request.ConnectTimeout = std::chrono::milliseconds(FSettings.FTimeoutMilliseconds);
+    // Silence is judged by the stream itself: a full buffer waiting for the reader is not silence.
+    request.StallTimeout = std::chrono::milliseconds::zero();
+    request.TotalTimeout = std::chrono::milliseconds::zero();
+    request.MaxRedirects = 5;
+    request.Headers = {QByteArrayLiteral("Icy-MetaData: 1")};
+    request.IsAborted = [this] { return MustStop(); };
+    FHandle = std::make_unique<THttpHandle>(request);
+    CURL* easy = FHandle->Get();
+    if (!easy) {
+        return;
     }
-    curl_easy_setopt(FEasy, CURLOPT_HTTPHEADER, FRequestHeaders);
-    curl_easy_setopt(FEasy, CURLOPT_HTTP200ALIASES, FReplyAliases);
-    curl_easy_setopt(FEasy, CURLOPT_HEADERFUNCTION, &TNetworkStream::HeaderCallback);
-    curl_easy_setopt(FEasy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &TNetworkStream::WriteCallback);
-    curl_easy_setopt(FEasy, CURLOPT_WRITEDATA, this);
-    curl_multi_add_handle(FMulti, FEasy);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TNetworkStream::HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TNetworkStream::WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 }
 
 void TNetworkStream::Run()
 {
-    int running = 1;
-    while (running > 0 && !TimedOut()) {
-        {
-            std::lock_guard lock(FLock);
-            if (FAborted) {
-                break;
-            }
+    if (FHandle->Perform() == CURLE_OPERATION_TIMEDOUT) {
+        std::lock_guard lock(FLock);
+        if (FFailure == TUrlStreamFailure::None) {
+            FFailure = TUrlStreamFailure::Timeout;
         }
-        if (curl_multi_perform(FMulti, &running) != CURLM_OK || running == 0) {
-            break;
-        }
-        curl_multi_poll(FMulti, nullptr, 0, PollMilliseconds, nullptr);
     }
     Finish();
+}
+
+// Network thread, between waits of the transfer.
+bool TNetworkStream::MustStop()
+{
+    const TUrlStreamFailure limit = ConnectLimitReached();
+    const bool silent = TimedOut();
+    std::lock_guard lock(FLock);
+    if (limit != TUrlStreamFailure::None) {
+        Fail(limit);
+    } else if (silent && FFailure == TUrlStreamFailure::None) {
+        // The connection ends; what it brought can still be read.
+        FFailure = TUrlStreamFailure::Timeout;
+    }
+    return FAborted || silent;
+}
+
+TUrlStreamFailure TNetworkStream::ConnectLimitReached()
+{
+    std::lock_guard lock(FConnectLock);
+    if (!FConnecting) {
+        return TUrlStreamFailure::None;
+    }
+    if (FLimits.IsAborted && FLimits.IsAborted()) {
+        return TUrlStreamFailure::Aborted;
+    }
+    return TClock::now() >= FLimits.Deadline ? TUrlStreamFailure::Timeout : TUrlStreamFailure::None;
+}
+
+void TNetworkStream::Fail(TUrlStreamFailure Failure)
+{
+    if (FAborted) {
+        return;
+    }
+    FFailure = Failure;
+    FAborted = true;
+    FChanged.notify_all();
 }
 
 void TNetworkStream::Finish()
@@ -178,8 +240,7 @@ bool TNetworkStream::HeaderLine(std::string Line)
         FPendingHeaders.push_back(std::move(Line));
         return FPendingHeaders.size() <= MaximumHeaderLines;
     }
-    long code = 0;
-    curl_easy_getinfo(FEasy, CURLINFO_RESPONSE_CODE, &code);
+    const long code = FHandle->ResponseCode();
     const bool redirect = code >= 300 && code < 400 && !HeaderValue(FPendingHeaders, "location").empty();
     if (code < 200 || redirect) {
         return true;
@@ -244,6 +305,9 @@ void TNetworkStream::PushAudio(const char* Data, std::size_t Size)
         while (FCount == FRing.size() && !FAborted) {
             FChanged.wait_for(lock, std::chrono::milliseconds(PollMilliseconds));
             FLastActivity = TClock::now().time_since_epoch().count();
+            if (const TUrlStreamFailure limit = ConnectLimitReached(); limit != TUrlStreamFailure::None) {
+                Fail(limit);
+            }
         }
         if (FAborted) {
             return;
@@ -360,14 +424,8 @@ std::uint64_t TNetworkStream::Position(TFilePosition Mode) const
 
 void TNetworkStream::Abort()
 {
-    {
-        std::lock_guard lock(FLock);
-        FAborted = true;
-    }
-    FChanged.notify_all();
-    if (FMulti) {
-        curl_multi_wakeup(FMulti);
-    }
+    std::lock_guard lock(FLock);
+    Fail(TUrlStreamFailure::Aborted);
 }
 
 void TNetworkStream::Close()

@@ -16,9 +16,11 @@
 #include "platform/audioengine/TAudioTypes.h"
 #include "platform/audioengine/stream/TIcyMetadataParser.h"
 
-struct curl_slist;
+class THttpHandle;
 
-// One HTTP/ICY connection read by libcurl on its own network thread into a bounded buffer.
+// One HTTP/ICY connection read on its own network thread into a bounded buffer. The connection is set up
+// as every connection of the program is (THttpHandle): the user's proxy, the agent text without control
+// characters, http and https only.
 //
 // The network thread asks for ICY metadata ("Icy-MetaData: 1"), accepts "ICY 200 OK" replies, strips the
 // metadata from the audio, hands every audio block to the download procedure, and queues each changed
@@ -35,8 +37,11 @@ struct curl_slist;
 // PlaylistBody and handed to nobody.
 //
 // Positions count audio bytes since the connection began: Download = received, Current = read by the
-// reader; End is the buffer's size (five seconds of audio at the reply's icy-br, or 80 KiB without it), so
-// Download − Current never exceeds End.
+// reader; End is the buffer's size (five seconds of audio at the reply's icy-br, or 80 KiB without it, until
+// SetByteRate gives the stream's real rate), so Download − Current never exceeds End.
+//
+// Until EndConnectPhase the connection also ends, within about 100 ms, when the limits' IsAborted says so
+// or their deadline passes: a reader blocked in Read (the decoder probing the format) then gets -1.
 class TNetworkStream
 {
 public:
@@ -49,7 +54,7 @@ public:
     // the stream, metadata excluded) at which the metadata block stood.
     using TMetadataProc = std::function<void(const std::string& Text, std::uint64_t Position)>;
 
-    TNetworkStream(std::string Url, TSettings Settings, TDownloadProc Download);
+    TNetworkStream(std::string Url, TSettings Settings, TDownloadProc Download, TConnectLimits Limits = {});
     ~TNetworkStream();
     TNetworkStream(const TNetworkStream&) = delete;
     TNetworkStream& operator=(const TNetworkStream&) = delete;
@@ -57,6 +62,13 @@ public:
     // Starts the network thread and waits until the reply's headers and the first audio bytes are in (for
     // a playlist: its whole body). False on a connection failure, an error reply, no data or the time-out.
     bool Connect();
+    // Why Connect failed, or why the connection ended; None while nothing went wrong.
+    TUrlStreamFailure Failure() const;
+    // The stream is open: the limits no longer apply (and are no longer read).
+    void EndConnectPhase();
+    // The stream's real rate, once the decoder knows it: the buffer becomes five seconds of it (never less
+    // than what it holds).
+    void SetByteRate(std::uint64_t BytesPerSecond);
     bool IsPlaylist() const;
     std::string PlaylistBody() const;
     void SetMetadataProc(TMetadataProc Metadata);
@@ -89,6 +101,9 @@ private:
     void SetUp();
     void Run();
     void Finish();
+    bool MustStop();
+    TUrlStreamFailure ConnectLimitReached();
+    void Fail(TUrlStreamFailure Failure); // with FLock held
     bool HeaderLine(std::string Line);
     void HeadersComplete();
     std::size_t Body(const char* Data, std::size_t Size);
@@ -102,10 +117,10 @@ private:
     const TSettings FSettings;
     const TDownloadProc FDownload;
 
+    // Made by Connect, then only touched by the network thread.
+    std::unique_ptr<THttpHandle> FHandle;
+
     // Only touched by the network thread.
-    void* FEasy = nullptr;
-    curl_slist* FRequestHeaders = nullptr;
-    curl_slist* FReplyAliases = nullptr;
     std::vector<std::string> FPendingHeaders;
     std::unique_ptr<TIcyMetadataParser> FParser;
     std::string FLastMetadata;
@@ -130,11 +145,16 @@ private:
     bool FHeadersDone = false;
     bool FFinished = false;
     bool FAborted = false;
+    TUrlStreamFailure FFailure = TUrlStreamFailure::None;
+
+    // Guarded by FConnectLock: read by the network thread, ended by the opening caller.
+    std::mutex FConnectLock;
+    TConnectLimits FLimits;
+    bool FConnecting = true;
 
     // Only touched by the reader's thread.
     TMetadataProc FMetadata;
 
-    void* FMulti = nullptr;                    // created before the network thread, freed after it
     std::atomic<TClock::rep> FLastActivity{0}; // written by the network thread
     std::thread FThread;
 };
