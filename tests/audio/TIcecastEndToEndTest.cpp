@@ -48,7 +48,6 @@ protected:
         TAudioTestFixture::SetUp();
         ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 4));
         StartIcecast();
-        StartSource();
     }
 
     void TearDown() override
@@ -100,20 +99,23 @@ protected:
             WaitUntil([&] { return Admin(QStringLiteral("/admin/stats")).contains("icestats"); }, 10s));
     }
 
-    void StartSource()
+    // Feeds streams/<File> in real time, repeated, to the mount "live.<Format>".
+    void StartSource(const QString& File = QStringLiteral("tone.mp3"), const QString& Format = QStringLiteral("mp3"),
+                     const QString& ContentType = QStringLiteral("audio/mpeg"))
     {
+        FMount = QStringLiteral("live.") + Format;
         FSource.start(QStringLiteral("ffmpeg"),
                       {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
                        QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"),
-                       FServer->Root() + QStringLiteral("/streams/tone.mp3"), QStringLiteral("-c"),
-                       QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("mp3"),
-                       QStringLiteral("-content_type"), QStringLiteral("audio/mpeg"),
-                       QStringLiteral("-ice_name"), QStringLiteral("Ice FM"),
-                       QStringLiteral("icecast://source:src@127.0.0.1:%1/live.mp3").arg(FPort)});
+                       FServer->Root() + QStringLiteral("/streams/") + File, QStringLiteral("-c"),
+                       QStringLiteral("copy"), QStringLiteral("-f"), Format, QStringLiteral("-content_type"),
+                       ContentType, QStringLiteral("-ice_name"), QStringLiteral("Ice FM"),
+                       QStringLiteral("icecast://source:src@127.0.0.1:%1/%2").arg(FPort).arg(FMount)});
         ASSERT_TRUE(FSource.waitForStarted());
-        ASSERT_TRUE(
-            WaitUntil([&] { return Admin(QStringLiteral("/admin/stats")).contains("live.mp3"); }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return Admin(QStringLiteral("/admin/stats")).contains(FMount.toUtf8()); }, 10s));
     }
+
+    QString MountURL() const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(FMount); }
 
     QByteArray Admin(const QString& PathAndQuery)
     {
@@ -127,7 +129,7 @@ protected:
 
     void SetTitle(const QString& Title)
     {
-        ASSERT_TRUE(Admin(QStringLiteral("/admin/metadata?mount=/live.mp3&mode=updinfo&song=") +
+        ASSERT_TRUE(Admin(QStringLiteral("/admin/metadata?mount=/%1&mode=updinfo&song=").arg(FMount) +
                           QString::fromLatin1(QUrl::toPercentEncoding(Title)))
                         .contains("successful"));
     }
@@ -136,6 +138,7 @@ protected:
 
     QTemporaryDir FFolder{QStringLiteral("/tmp/kolvena-icecast-XXXXXX")};
     quint16 FPort = 0;
+    QString FMount;
     QProcess FIcecast;
     QProcess FSource;
     QProcess FCli;
@@ -144,10 +147,10 @@ protected:
 
 TEST_F(TIcecastEndToEndTest, PlaysAndRecordsEachTrackBetweenTitleChanges)
 {
+    StartSource();
     SetTitle(QStringLiteral("A - One"));
     FCli.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + QStringLiteral("/kolvena-cli"),
-               {QStringLiteral("play"), QStringLiteral("--url"),
-                QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(FPort), QStringLiteral("--record"),
+               {QStringLiteral("play"), QStringLiteral("--url"), MountURL(), QStringLiteral("--record"),
                 QStringLiteral("2")});
     ASSERT_TRUE(WaitForLine(QStringLiteral("reTitleChanged A - One")));
     SetTitle(QStringLiteral("B - Two"));
@@ -170,6 +173,33 @@ TEST_F(TIcecastEndToEndTest, PlaysAndRecordsEachTrackBetweenTitleChanges)
     // source slowed down by a busy machine sends less, or catches up afterwards.
     EXPECT_GT(FramesSeconds(two), 0.5);
     EXPECT_LT(FramesSeconds(two), seconds + 2.5);
+}
+
+// An Ogg Vorbis stream (about 96 kbit/s: noise, so that the encoder spends its whole rate) announces no bitrate; its buffer is judged by the rate its
+// headers give, so the server's burst fills it at once, as it does for MP3.
+TEST_F(TIcecastEndToEndTest, StartsAnOggVorbisStreamOnTheServersBurst)
+{
+    ASSERT_TRUE(MakeStreamFile(QStringLiteral("tone.ogg"), 30,
+                               {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-b:a"),
+                                QStringLiteral("96k")},
+                               QStringLiteral("anoisesrc=amplitude=0.2:sample_rate=44100")));
+    StartSource(QStringLiteral("tone.ogg"), QStringLiteral("ogg"), QStringLiteral("application/ogg"));
+    // A full burst (64 KiB, over five seconds of this stream) waits for every listener.
+    WaitUntil([] { return false; }, 6500ms);
+    FCli.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + QStringLiteral("/kolvena-cli"),
+               {QStringLiteral("play"), QStringLiteral("--url"), MountURL()});
+    ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0"))) << FLines.join(QLatin1Char(' ')).toStdString();
+    QStringList buffering;
+    for (const QString& line : FLines.mid(0, FLines.indexOf(QStringLiteral("rePlaying 0")))) {
+        if (line.startsWith(QLatin1String("reBuffering")))
+            buffering.append(line);
+    }
+    // One look at the buffer finds it filled: no climb of a few per cent a second.
+    ASSERT_EQ(buffering.size(), 1) << buffering.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(buffering.first().mid(12).toInt(), 75);
+    ::kill(static_cast<pid_t>(FCli.processId()), SIGINT);
+    ASSERT_TRUE(FCli.waitForFinished(10000));
+    EXPECT_EQ(FCli.exitCode(), 0);
 }
 
 } // namespace
