@@ -341,6 +341,16 @@ bool TChannel::MixInto(float* Mix, std::size_t Frames)
     return true;
 }
 
+bool TChannel::IsStarting(std::size_t Frames)
+{
+    if (FStarted) {
+        return false;
+    }
+    const bool dry = FNetwork && FNetwork->Position(TFilePosition::Download) == FNetwork->Position(TFilePosition::Current);
+    FStarted = FQueue.Frames() >= Frames || FQueue.EndMarked() || dry;
+    return !FStarted;
+}
+
 void TChannel::Free()
 {
     if (FFreed.exchange(true)) {

@@ -73,6 +73,10 @@ public:
     // holds up to two blocks). A URL stream whose received data ran out fires STALL 0 and stays silent
     // until a quarter of a second is decoded again (or its end comes), then fires STALL 1.
     bool MixInto(float* Mix, std::size_t Frames);
+    // Mixer thread: true while the channel starts to play and has not yet decoded Frames frames (nor
+    // reached its end, nor run out of received data). Such a channel is not mixed yet, so that the output
+    // begins with its first decoded sound instead of a block of silence.
+    bool IsStarting(std::size_t Frames);
 
     // Stops the decoder and network threads and drops every sync not yet started. A sync procedure that is
     // already running is not waited for.
@@ -140,4 +144,5 @@ private:
     std::atomic<bool> FPlaying{false};
     std::atomic<bool> FStalled{false}; // written by the mixer thread
     std::vector<float> FScratch;       // only touched by the mixer thread
+    bool FStarted = false;             // only touched by the mixer thread
 };

@@ -271,6 +271,34 @@ TEST_F(TAudioEngineTest, VolumeEffectScalesAndClipsWithoutWrapping)
     }
 }
 
+TEST_F(TAudioEngineTest, TheOutputBeginsWithTheFirstDecodedSound)
+{
+    const QString source = FFolder.filePath("tone.wav");
+    ASSERT_TRUE(TTestAudio::RunFfmpeg(
+        {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=44100:d=0.3", "-c:a", "pcm_s16le", source}));
+    const QString pcm = FFolder.filePath("out.pcm");
+    TAudioEngine engine;
+    ASSERT_TRUE(engine.Init(("file:" + pcm).toStdString()));
+    const TAudioHandle stream = engine.CreateFileStream(source);
+    TSyncRecorder ends;
+    engine.SetSync(stream, TSyncKind::End, ends.Proc());
+    ASSERT_TRUE(engine.Play(stream, false));
+    ASSERT_TRUE(ends.WaitFor(1, 5s));
+    engine.Free();
+
+    QFile file(pcm);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::size_t firstSound = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 4, ++firstSound) { // left channel
+        if (std::abs(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                               (static_cast<std::uint8_t>(bytes[i + 1]) << 8))) > 100)
+            break;
+    }
+    // The tone rises above the threshold within its first frames; nothing comes before it.
+    EXPECT_LT(firstSound, 5u);
+}
+
 TEST_F(TAudioEngineTest, RejectsVolumeLevelsThatAreNotALevel)
 {
     ASSERT_TRUE(FEngine.Init("null"));

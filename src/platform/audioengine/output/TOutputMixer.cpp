@@ -1,6 +1,7 @@
 #include "platform/audioengine/output/TOutputMixer.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/audioengine/TAudioTypes.h"
 #include "platform/audioengine/TChannel.h"
@@ -8,7 +9,9 @@
 
 namespace {
 constexpr std::size_t BlockFrames = EngineSampleRate / 10;
-}
+// How often the mixer looks again while every playing channel is still starting.
+constexpr auto StartPoll = std::chrono::milliseconds(2);
+} // namespace
 
 TOutputMixer::TOutputMixer(std::unique_ptr<TAudioOutput> Output)
     : FOutput(std::move(Output)), FThread(&TOutputMixer::Run, this)
@@ -59,6 +62,12 @@ void TOutputMixer::Run()
             }
             idle = false;
             channels = FPlaying;
+        }
+        std::erase_if(channels, [](const auto& channel) { return channel->IsStarting(BlockFrames); });
+        if (channels.empty()) {
+            std::unique_lock lock(FLock);
+            FChanged.wait_for(lock, StartPoll, [this] { return FStopping; });
+            continue;
         }
         std::fill(mix.begin(), mix.end(), 0.0f);
         for (const auto& channel : channels) {

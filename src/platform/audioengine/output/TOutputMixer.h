@@ -11,7 +11,8 @@ class TChannel;
 
 // The engine's mixer thread: every block it sums the playing channels (each at its own volume), clips
 // the sum to [-1, 1] so that amplified sound saturates instead of wrapping, and writes it to the output,
-// which paces it. It sleeps while no channel plays.
+// which paces it. It sleeps while no channel plays, and writes nothing while every playing channel is
+// still starting (TChannel::IsStarting), so that sound begins with the first decoded samples.
 class TOutputMixer
 {
 public:
