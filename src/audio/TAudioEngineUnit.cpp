@@ -16,9 +16,9 @@ TAudioEngine& GetAudioEngine()
     return engine;
 }
 
-void InitializeAudioEngine()
+void InitializeAudioEngine(const std::string& OutputName)
 {
-    if (!GetAudioEngine().Init(AudioOutputNameFromEnvironment()))
+    if (!GetAudioEngine().Init(OutputName))
         throw std::runtime_error("Can't initialize device");
     GetAudioEngine().SetNetworkTimeout(KNetworkTimeoutMilliseconds);
 }

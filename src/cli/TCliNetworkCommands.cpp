@@ -1,7 +1,5 @@
 #include "cli/TCliNetworkCommands.h"
 
-#include <atomic>
-#include <csignal>
 #include <memory>
 
 #include <QCoreApplication>
@@ -10,39 +8,11 @@
 #include <QTimer>
 
 #include "catalogue/TLumetraUpdateDBThreadUnit.h"
+#include "cli/TCliInterrupt.h"
 #include "update/TTextUpdateOfferDialog.h"
 #include "update/Updater.h"
 
 namespace {
-
-// Set by the SIGINT handler, read and cleared by the main thread.
-std::atomic<bool> GInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void OnInterrupt(int)
-{
-    GInterrupted = true;
-}
-
-// Catches SIGINT while it lives.
-class TInterruptHandler
-{
-public:
-    TInterruptHandler()
-    {
-        GInterrupted = false;
-        struct sigaction action = {};
-        action.sa_handler = &OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &FPrevious);
-    }
-    ~TInterruptHandler() { sigaction(SIGINT, &FPrevious, nullptr); }
-    TInterruptHandler(const TInterruptHandler&) = delete;
-    TInterruptHandler& operator=(const TInterruptHandler&) = delete;
-
-private:
-    struct sigaction FPrevious = {};
-};
 
 const char* StateName(TUpdateDBThreadState state)
 {
@@ -107,7 +77,7 @@ int RunUpdateCatalogueCommand(const QStringList& arguments, QTextStream& out, QT
 {
     if (!arguments.isEmpty())
         return KUsageError;
-    const TInterruptHandler interruptHandler;
+    const TCliInterrupt interrupt;
     TUpdateDBThreadWorkResult result = TUpdateDBThreadWorkResult::wrFail;
     TUpdateDBFailure failure = TUpdateDBFailure::ufUnexpected;
     QString failureDetail = QStringLiteral("the update ended without a result");
@@ -133,7 +103,7 @@ int RunUpdateCatalogueCommand(const QStringList& arguments, QTextStream& out, QT
     QObject::connect(thread, &QObject::destroyed, &loop, &QEventLoop::quit);
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
-        if (GInterrupted.exchange(false) && thread) {
+        if (TCliInterrupt::Take() && thread) {
             err << "aborting\n";
             err.flush();
             thread->Abort();

@@ -1,7 +1,5 @@
 #include "cli/TCliPlayCommand.h"
 
-#include <atomic>
-#include <csignal>
 #include <optional>
 
 #include <QCoreApplication>
@@ -13,7 +11,9 @@
 #include "audio/TAudioFileStreamUnit.h"
 #include "audio/TRadioStreamThreadUnit.h"
 #include "audio/TRadioStreamUnit.h"
+#include "cli/TCliInterrupt.h"
 #include "core/LumetraMessages.h"
+#include "platform/audioengine/output/TAudioOutput.h"
 
 namespace {
 
@@ -68,13 +68,6 @@ std::optional<TPlayOptions> ParseOptions(const QStringList& arguments)
     return valid ? std::optional(options) : std::nullopt;
 }
 
-std::atomic<bool> GInterrupted{false};
-
-extern "C" void OnInterrupt(int)
-{
-    GInterrupted = true;
-}
-
 // One play request on the main thread's event loop.
 class TCliPlayer
 {
@@ -94,7 +87,7 @@ public:
 
         QTimer interruptCheck;
         QObject::connect(&interruptCheck, &QTimer::timeout, [this] {
-            if (GInterrupted)
+            if (TCliInterrupt::Take())
                 Finish();
         });
         interruptCheck.start(50);
@@ -171,6 +164,29 @@ private:
     bool FFailed = false;
 };
 
+// The output KOLVENA_AUDIO_OUTPUT names. Without a sound device a recording goes on silently (the null
+// output) with a warning, as a headless recorder must; plain listening fails. One line either way.
+bool OpenOutput(const TPlayOptions& options, QTextStream& err)
+{
+    const std::string name = AudioOutputNameFromEnvironment();
+    try {
+        InitializeAudioEngine(name);
+        return true;
+    } catch (const std::exception& error) {
+        if (name != "default") {
+            err << "kolvena-cli: " << error.what() << " (" << QString::fromStdString(name) << ")\n";
+            return false;
+        }
+    }
+    if (options.RecordMode == 0 || !options.File.isEmpty()) {
+        err << "kolvena-cli: no sound device was found\n";
+        return false;
+    }
+    err << "kolvena-cli: warning: no sound device was found; recording without sound\n";
+    InitializeAudioEngine("null");
+    return true;
+}
+
 } // namespace
 
 int RunPlayCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -178,13 +194,9 @@ int RunPlayCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     const std::optional<TPlayOptions> options = ParseOptions(arguments);
     if (!options)
         return KUsageError;
-    try {
-        InitializeAudioEngine();
-    } catch (const std::exception& error) {
-        err << "kolvena-cli: " << error.what() << "\n";
+    if (!OpenOutput(*options, err))
         return 1;
-    }
-    std::signal(SIGINT, OnInterrupt);
+    const TCliInterrupt interrupt;
     TCliPlayer player(*options, out);
     return player.Run();
 }

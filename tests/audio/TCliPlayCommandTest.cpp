@@ -151,4 +151,32 @@ TEST_F(TCliPlayCommandTest, ReportsFailuresAndUsageErrors)
     }
 }
 
+// On a machine without sound (this one, when the test runs in CI): one line says so, the sound
+// libraries' own messages stay out, and a recording goes on without sound.
+TEST_F(TCliPlayCommandTest, WithoutASoundDeviceSaysSoInOneLineAndRecordsSilently)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KOLVENA_AUDIO_OUTPUT"), QStringLiteral("default"));
+    FProcess.setProcessEnvironment(environment);
+    const QString stream = StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:A%20-%20One&name=Quiet"));
+    Start({QStringLiteral("--url"), stream, QStringLiteral("--seconds"), QStringLiteral("2")});
+    const int listening = Finish();
+    if (listening == 0)
+        GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_EQ(listening, 1);
+    EXPECT_EQ(QString::fromUtf8(FProcess.readAllStandardError()),
+              QStringLiteral("kolvena-cli: no sound device was found\n"));
+    EXPECT_TRUE(FLines.isEmpty());
+
+    FProcess.close();
+    FLines.clear();
+    Start({QStringLiteral("--url"), stream, QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--record"),
+           QStringLiteral("3")});
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(QString::fromUtf8(FProcess.readAllStandardError()),
+              QStringLiteral("kolvena-cli: warning: no sound device was found; recording without sound\n"));
+    EXPECT_TRUE(FLines.contains(QStringLiteral("rePlaying 0")));
+    EXPECT_EQ(SavedFiles().size(), 1);
+}
+
 } // namespace

@@ -3,7 +3,8 @@
 #include "platform/audioengine/output/TAudioOutput.h"
 
 // The system's default sound device through PortAudio, in blocking mode: Write returns when the device
-// has room, which paces the mixer. Open fails cleanly on a machine without a usable device.
+// has room, which paces the mixer. Open fails cleanly on a machine without a usable device, and the
+// sound libraries print nothing while it opens or closes the device.
 class TPortAudioOutput final : public TAudioOutput
 {
 public:
