@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Measures `kolvena-cli play` against a loopback Icecast 2 server, beside `ffmpeg -f null`.
 
-    measure_play.py --cli BUILD/bin/kolvena-cli [--seconds 60] [--runs 3] [--growth-minutes 30]
+    measure_play.py --cli BUILD/bin/kolvena-cli [--seconds 60] [--runs 3] [--first-sound-runs 11]
+                    [--growth-minutes 30]
 
 Starts icecast2 on 127.0.0.1 with its own configuration in a temporary folder, feeds it a 128 kbps MP3
 with ffmpeg in real time, and for each run reports, for the player (null output) and for
 `ffmpeg -i URL -t SECONDS -f null -`: CPU seconds (user + system, from wait4) and peak resident memory;
 and for the player, in a short run with the file output, the time to the first decoded bytes in its output
 file from its start and from the play request (its first event line), and from the play request to
-rePlaying. Prints medians. Everything it starts, it stops.
+rePlaying. Then, for the first sound, the time from the process start to the first non-silent sample:
+the player's file output into a pipe (`KOLVENA_AUDIO_OUTPUT=file:FIFO`) beside
+`ffmpeg -f mp3 -i URL -f s16le -` (--first-sound-runs times each). Prints medians. Everything it starts,
+it stops.
 """
 import argparse
+import array
 import os
 import pathlib
 import pwd
@@ -94,6 +99,45 @@ def measure_runs(args, url: str, folder: pathlib.Path) -> None:
     print(f"  CPU ratio: {median(player, 0) / median(reference, 0):.2f}")
 
 
+def first_sound(command, env, fifo: pathlib.Path = None) -> float:
+    """Seconds from starting the command to the first non-silent 16-bit sample it writes (into fifo, or
+    to its standard output); the command is stopped then."""
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=None if fifo else subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    try:
+        with (open(fifo, "rb", buffering=0) if fifo else process.stdout) as source:
+            pending = b""
+            while True:
+                data = source.read(4096)
+                if not data:
+                    raise RuntimeError(f"{command[0]} wrote no sound")
+                pending += data
+                whole = len(pending) - len(pending) % 2
+                samples = array.array("h", pending[:whole])
+                if any(abs(sample) > 64 for sample in samples):
+                    return time.monotonic() - start
+                pending = pending[whole:]
+    finally:
+        process.terminate()
+        process.wait(10)
+
+
+def measure_first_sound(args, url: str, folder: pathlib.Path) -> None:
+    player, reference = [], []
+    fifo = folder / "sound.fifo"
+    os.mkfifo(fifo)
+    for _ in range(args.first_sound_runs):
+        env = dict(os.environ, KOLVENA_AUDIO_OUTPUT=f"file:{fifo}")
+        player.append(first_sound([args.cli, "play", "--url", url, "--seconds", "5"], env, fifo))
+        reference.append(first_sound(["ffmpeg", "-loglevel", "error", "-f", "mp3", "-i", url, "-f", "s16le",
+                                      "-ac", "2", "-ar", "44100", "-"], None))
+    print(f"First non-silent sample after the process started, median of {args.first_sound_runs} "
+          f"(min, max):")
+    for name, times in (("kolvena-cli play (file: into a pipe)", player), ("ffmpeg -f mp3", reference)):
+        print(f"  {name}: {statistics.median(times):.3f} s ({min(times):.3f}, {max(times):.3f})")
+
+
 def resident_kib(pid: int) -> int:
     with open(f"/proc/{pid}/status") as status:
         return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
@@ -126,6 +170,8 @@ def main() -> None:
     parser.add_argument("--cli", required=True)
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--first-sound-runs", type=int, default=0,
+                        help="also measure the time to the first non-silent sample this many times")
     parser.add_argument("--growth-minutes", type=int, default=0,
                         help="also play this long and report how the resident memory grows")
     args = parser.parse_args()
@@ -164,6 +210,8 @@ def main() -> None:
         url = f"http://127.0.0.1:{port}/live.mp3"
         if args.runs > 0:
             measure_runs(args, url, folder)
+        if args.first_sound_runs > 0:
+            measure_first_sound(args, url, folder)
         if args.growth_minutes > 0:
             measure_growth(args.cli, url, args.growth_minutes)
     finally:

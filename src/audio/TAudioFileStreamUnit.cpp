@@ -1,10 +1,9 @@
 #include "audio/TAudioFileStreamUnit.h"
 
-#include <QCoreApplication>
-
 #include "audio/TAudioEngineUnit.h"
 #include "audio/TRadioStreamThreadUnit.h"
 #include "core/LumetraMessages.h"
+#include "platform/messages/TMainThread.h"
 
 std::atomic<TAudioHandle> TAudioFileStream::FChannel{0};
 HWND TAudioFileStream::FEventWindow = 0;
@@ -35,13 +34,10 @@ void TAudioFileStream::Play(const QString& FilePath)
     }
     FChannel = channel;
     engine.SetSync(channel, TSyncKind::End, [](TAudioHandle, TAudioHandle Channel, std::uint32_t) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [Channel] {
-                if (Channel == FChannel)
-                    Send(feFinished);
-            },
-            Qt::QueuedConnection);
+        PostToMainThread([Channel] {
+            if (Channel == FChannel)
+                Send(feFinished);
+        });
     });
     FVolumeEffect = engine.AddVolumeEffect(channel, 1);
     engine.SetEffectParameters(FVolumeEffect, {0, static_cast<float>(FVolume)});

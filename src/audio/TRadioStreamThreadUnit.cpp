@@ -16,6 +16,7 @@
 #include "core/LumetraUtils.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "core/TLumetraServerHostsUnit.h"
+#include "platform/messages/TMainThread.h"
 
 // What one worker run needs, copied on the user-interface thread when the worker is created.
 struct TRadioStreamWorkerJob
@@ -73,26 +74,6 @@ std::uint32_t TickCount()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-bool IsMainThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-// Runs Call on the user-interface thread and waits for it.
-void RunOnMainThread(const std::function<void()>& Call)
-{
-    if (IsMainThread())
-        Call();
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), Call, Qt::BlockingQueuedConnection);
-}
-
-// Queues Call on the user-interface thread.
-void PostToMainThread(std::function<void()> Call)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Call), Qt::QueuedConnection);
 }
 
 bool NeedsEncodingFor(std::uint32_t ChannelType)

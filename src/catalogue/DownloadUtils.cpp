@@ -1,10 +1,10 @@
 #include "catalogue/DownloadUtils.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QThread>
 #include <QUrl>
+
+#include "platform/messages/TMainThread.h"
 
 namespace {
 
@@ -36,15 +36,6 @@ private:
 
 } // namespace
 
-void SynchronizeWithMainThread(const std::function<void()>& action)
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread())
-        action();
-    else
-        QMetaObject::invokeMethod(application, action, Qt::BlockingQueuedConnection);
-}
-
 TDownloadCallBack::TDownloadCallBack(TNotifyEvent onDownloadStart, TOnDownloadProgress onDownloadProgress)
     : FOnDownloadStart(std::move(onDownloadStart)), FOnDownloadProgress(std::move(onDownloadProgress))
 {}
@@ -52,7 +43,7 @@ TDownloadCallBack::TDownloadCallBack(TNotifyEvent onDownloadStart, TOnDownloadPr
 void TDownloadCallBack::OnDownloadStart()
 {
     if (FOnDownloadStart)
-        SynchronizeWithMainThread(FOnDownloadStart);
+        RunOnMainThread(FOnDownloadStart);
 }
 
 bool TDownloadCallBack::OnDownloadProgress(std::optional<int> percent)
@@ -73,7 +64,7 @@ void TDownloadCallBack::ReportProgress(int percent)
     if (!FOnDownloadProgress || percent == FLastPercent)
         return;
     FLastPercent = percent;
-    SynchronizeWithMainThread(
+    RunOnMainThread(
         [this, percent] { FOnDownloadProgress(*this, static_cast<std::uint8_t>(percent)); });
 }
 

@@ -39,11 +39,6 @@ class TDownloadCallBack;
 using TNotifyEvent = std::function<void()>;
 using TOnDownloadProgress = std::function<void(TDownloadCallBack& sender, std::uint8_t downloadPercent)>;
 
-// Runs action on the main (user-interface) thread and returns when it has run: at once when called
-// there or when no application object exists, otherwise as a blocking queued call that the main
-// thread's event loop runs. The main thread must not be waiting for the caller meanwhile.
-void SynchronizeWithMainThread(const std::function<void()>& action);
-
 // The events of one download. Its handlers run on the main thread while the downloading thread
 // waits; Abort may be called from any thread.
 class TDownloadCallBack : public THttpDownloadCallback

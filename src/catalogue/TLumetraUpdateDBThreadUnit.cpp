@@ -15,6 +15,7 @@
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "core/TLumetraServerHostsUnit.h"
 #include "platform/dataset/TDataSet.h"
+#include "platform/messages/TMainThread.h"
 
 std::atomic<bool> IsDBUpdateRunning{false};
 
@@ -272,7 +273,7 @@ TUpdateDBThreadWorkResult TLumetraDBUpdateThread::Fail(TUpdateDBFailure failure,
 
 void TLumetraDBUpdateThread::SetState(TUpdateDBThreadState state)
 {
-    SynchronizeWithMainThread([this, state] {
+    RunOnMainThread([this, state] {
         if (FOnSetState)
             FOnSetState(*this, state);
     });
@@ -305,7 +306,7 @@ void TLumetraDBUpdateThread::OnConvertRecord(int index, int count)
         return;
     FCurrentConvertingPercent = percent;
     const std::uint8_t overall = 40 + RoundPercent(percent * 60.0 / 100);
-    SynchronizeWithMainThread([this, overall] {
+    RunOnMainThread([this, overall] {
         if (FOnProgress)
             FOnProgress(*this, overall);
     });
@@ -313,7 +314,7 @@ void TLumetraDBUpdateThread::OnConvertRecord(int index, int count)
 
 void TLumetraDBUpdateThread::FinishWork(TUpdateDBThreadWorkResult workResult)
 {
-    SynchronizeWithMainThread([this, workResult] {
+    RunOnMainThread([this, workResult] {
         if (FOnDBUpdateEnd)
             FOnDBUpdateEnd(*this, workResult);
     });

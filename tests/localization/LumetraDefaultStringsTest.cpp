@@ -351,9 +351,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 134u);
+    EXPECT_EQ(ProgramKeys.size(), 138u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 313u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 317u);
     EXPECT_EQ(actual, expected);
 }
 
