@@ -243,6 +243,23 @@ TEST_F(THttpDownloadTest, TotalTimeLimitEndsASlowButSteadyBody)
     EXPECT_EQ(TargetContent(), QByteArray());
 }
 
+// A server that never answers or trickles holds a request only until its owner asks it to stop.
+TEST_F(THttpDownloadTest, IsAbortedEndsAWaitingOrTricklingRequest)
+{
+    for (const char* path : {"/country/?delay=30", "/blob/100?rate=1"}) {
+        SCOPED_TRACE(path);
+        THttpRequest request = Request(path);
+        int asked = 0;
+        request.IsAborted = [&asked] { return ++asked > 3; };
+
+        const THttpResult result = Download(request);
+
+        EXPECT_EQ(result.Code, E_ABORT);
+        EXPECT_EQ(result.Failure, THttpFailure::hfAborted);
+        EXPECT_FALSE(QFile::exists(FTarget));
+    }
+}
+
 TEST_F(THttpDownloadTest, GetReadsIntoMemoryWithTheRequestsAgentAndCacheHeaders)
 {
     FServer.WriteFile("updates/59.txt", "1.0.0.1\r\n\r\nnew\r\n");
