@@ -103,7 +103,7 @@ def first_sound(command, env, fifo: pathlib.Path = None) -> float:
     """Seconds from starting the command to the first non-silent 16-bit sample it writes (into fifo, or
     to its standard output); the command is stopped then."""
     start = time.monotonic()
-    process = subprocess.Popen(command, env=env, stdout=None if fifo else subprocess.PIPE,
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL if fifo else subprocess.PIPE,
                                stderr=subprocess.DEVNULL)
     try:
         with (open(fifo, "rb", buffering=0) if fifo else process.stdout) as source:
@@ -123,8 +123,22 @@ def first_sound(command, env, fifo: pathlib.Path = None) -> float:
         process.wait(10)
 
 
-def measure_first_sound(args, url: str, folder: pathlib.Path) -> None:
-    player, reference = [], []
+def first_body_byte(port: int) -> float:
+    """Seconds from connecting to the server's first byte of audio: what no player can beat."""
+    start = time.monotonic()
+    with socket.create_connection(("127.0.0.1", port)) as connection:
+        connection.sendall(b"GET /live.mp3 HTTP/1.0\r\n\r\n")
+        received = b""
+        while b"\r\n\r\n" not in received or received.endswith(b"\r\n\r\n"):
+            data = connection.recv(65536)
+            if not data:
+                raise RuntimeError("the server sent no audio")
+            received += data
+    return time.monotonic() - start
+
+
+def measure_first_sound(args, url: str, port: int, folder: pathlib.Path) -> None:
+    player, reference, server = [], [], []
     fifo = folder / "sound.fifo"
     os.mkfifo(fifo)
     for _ in range(args.first_sound_runs):
@@ -132,9 +146,11 @@ def measure_first_sound(args, url: str, folder: pathlib.Path) -> None:
         player.append(first_sound([args.cli, "play", "--url", url, "--seconds", "5"], env, fifo))
         reference.append(first_sound(["ffmpeg", "-loglevel", "error", "-f", "mp3", "-i", url, "-f", "s16le",
                                       "-ac", "2", "-ar", "44100", "-"], None))
+        server.append(first_body_byte(port))
     print(f"First non-silent sample after the process started, median of {args.first_sound_runs} "
           f"(min, max):")
-    for name, times in (("kolvena-cli play (file: into a pipe)", player), ("ffmpeg -f mp3", reference)):
+    for name, times in (("kolvena-cli play (file: into a pipe)", player), ("ffmpeg -f mp3", reference),
+                        ("the server's first audio byte (a bare socket, from connecting)", server)):
         print(f"  {name}: {statistics.median(times):.3f} s ({min(times):.3f}, {max(times):.3f})")
 
 
@@ -211,7 +227,7 @@ def main() -> None:
         if args.runs > 0:
             measure_runs(args, url, folder)
         if args.first_sound_runs > 0:
-            measure_first_sound(args, url, folder)
+            measure_first_sound(args, url, port, folder)
         if args.growth_minutes > 0:
             measure_growth(args.cli, url, args.growth_minutes)
     finally:
