@@ -172,8 +172,9 @@ void TRadioStreamConnection::WaitForBuffer(TAudioHandle Stream, const std::atomi
     TAudioEngine& engine = GetAudioEngine();
     int last = 101;
     std::uint64_t lastDownload = 0;
-    auto lastProgress = std::chrono::steady_clock::now();
-    while (!IsAborted) {
+    const auto deadline = TClock::now() + std::chrono::milliseconds(GConnectLimit.load());
+    auto lastProgress = TClock::now();
+    while (!IsAborted && TClock::now() < deadline) {
         const std::uint64_t end = engine.GetFilePosition(Stream, TFilePosition::End);
         if (end == AudioPositionError || end == 0)
             return;
@@ -186,7 +187,7 @@ void TRadioStreamConnection::WaitForBuffer(TAudioHandle Stream, const std::atomi
         }
         if (fill > KBufferedPercent)
             return;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = TClock::now();
         if (download != lastDownload) {
             lastDownload = download;
             lastProgress = now;

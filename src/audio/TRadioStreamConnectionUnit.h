@@ -33,14 +33,16 @@ public:
                                 const std::function<bool()>& IsRecording, const std::atomic<bool>& IsAborted,
                                 TRadioStreamErrorType& Reason);
 
-    // The bound of one connection attempt (30 seconds); tests whose subject is the bound shorten it.
+    // The bound of one connection attempt (30 seconds), and of its buffering wait; tests whose subject is
+    // the bound shorten it.
     // Called on the user-interface thread while no attempt runs.
     static void SetConnectLimit(std::chrono::milliseconds Limit);
 
     // Waits until more than three quarters of the stream's network buffer wait to be played, polling
     // every 10 ms; the buffer holds five seconds at the stream's real rate as soon as the decoder knows
     // it. Report gets every new fill value in percent, on the calling thread. Ends early when IsAborted
-    // becomes true, when the stream has no buffer, and when nothing arrives for five seconds.
+    // becomes true, when the stream has no buffer, when nothing arrives for five seconds, and at the
+    // connect limit (a server that trickles then plays what it sent, and stalls).
     static void WaitForBuffer(TAudioHandle Stream, const std::atomic<bool>& IsAborted,
                               const std::function<void(int Fill)>& Report);
 };

@@ -222,6 +222,11 @@ TEST_F(TRadioStreamThreadTest, TheConnectPhaseEndsWithATimeOutAtItsBound)
         ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped"), 1, 20s));
         EXPECT_EQ(CountEvents(QStringLiteral("reError seTimeout")), 1);
     }
+
+    // A short burst, then a trickle: the buffering wait ends at the bound and what came is played.
+    FEvents.clear();
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("rate=1&burst=3000")), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying"), 1, 20s));
 }
 
 TEST_F(TRadioStreamThreadTest, AnAgentWithAControlCharacterAddsNoHeaderLine)
