@@ -166,16 +166,15 @@ TEST_F(TCliPlayCommandTest, WithoutASoundDeviceSaysSoInOneLineAndRecordsSilently
     EXPECT_EQ(listening, 1);
     EXPECT_EQ(QString::fromUtf8(FProcess.readAllStandardError()),
               QStringLiteral("kolvena-cli: no sound device was found\n"));
-    EXPECT_TRUE(FLines.isEmpty());
+    EXPECT_TRUE(Lines().isEmpty());
 
     FProcess.close();
-    FLines.clear();
     Start({QStringLiteral("--url"), stream, QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--record"),
            QStringLiteral("3")});
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(QString::fromUtf8(FProcess.readAllStandardError()),
               QStringLiteral("kolvena-cli: warning: no sound device was found; recording without sound\n"));
-    EXPECT_TRUE(FLines.contains(QStringLiteral("rePlaying 0")));
+    EXPECT_TRUE(Lines().contains(QStringLiteral("rePlaying 0")));
     EXPECT_EQ(SavedFiles().size(), 1);
 }
 

@@ -175,8 +175,9 @@ TEST_F(TIcecastEndToEndTest, PlaysAndRecordsEachTrackBetweenTitleChanges)
     EXPECT_LT(FramesSeconds(two), seconds + 2.5);
 }
 
-// An Ogg Vorbis stream (about 96 kbit/s: noise, so that the encoder spends its whole rate) announces no bitrate; its buffer is judged by the rate its
-// headers give, so the server's burst fills it at once, as it does for MP3.
+// An Ogg Vorbis stream (about 96 kbit/s: noise, so that the encoder spends its whole rate) announces no
+// bitrate; its buffer is judged by the rate its headers give, so the server's burst fills it at once, as
+// it does for MP3.
 TEST_F(TIcecastEndToEndTest, StartsAnOggVorbisStreamOnTheServersBurst)
 {
     ASSERT_TRUE(MakeStreamFile(QStringLiteral("tone.ogg"), 30,
@@ -188,9 +189,10 @@ TEST_F(TIcecastEndToEndTest, StartsAnOggVorbisStreamOnTheServersBurst)
     WaitUntil([] { return false; }, 6500ms);
     FCli.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + QStringLiteral("/kolvena-cli"),
                {QStringLiteral("play"), QStringLiteral("--url"), MountURL()});
-    ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0"))) << FLines.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0"))) << FOutput.Lines().join(QLatin1Char(' ')).toStdString();
+    const QStringList lines = FOutput.Lines();
     QStringList buffering;
-    for (const QString& line : FLines.mid(0, FLines.indexOf(QStringLiteral("rePlaying 0")))) {
+    for (const QString& line : lines.mid(0, lines.indexOf(QStringLiteral("rePlaying 0")))) {
         if (line.startsWith(QLatin1String("reBuffering")))
             buffering.append(line);
     }
