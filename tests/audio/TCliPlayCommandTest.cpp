@@ -79,12 +79,14 @@ TEST_F(TCliPlayCommandTest, PlaysAndRecordsAStationForTheGivenSecondsWithTimesta
 TEST_F(TCliPlayCommandTest, CtrlCStopsCleanlyAndSavesTheRecording)
 {
     Start({QStringLiteral("--url"),
-           StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=16000:B%20-%20Two&name=Live")),
+           StreamURL(QStringLiteral("tone.mp3"),
+                     QStringLiteral("title=0:A%20-%20One&title=32000:B%20-%20Two&name=Live")),
            QStringLiteral("--record"), QStringLiteral("3")});
     ASSERT_TRUE(WaitForLine(QStringLiteral("reRecordingStart 3")));
     QElapsedTimer recording;
     recording.start();
-    // The title at one second of the stream tells that the decoder has gone on since the recording began.
+    // The title at two seconds of the stream tells that the decoder has gone on since the recording began
+    // (the first title, which the server's burst brings at once, is the one shown when playback starts).
     ASSERT_TRUE(WaitForLine(QStringLiteral("reTitleChanged B - Two")));
     ::kill(static_cast<pid_t>(FProcess.processId()), SIGINT);
     EXPECT_EQ(Finish(), 0);
