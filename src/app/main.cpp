@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QStringList>
+#include <QThread>
 
 #include "app/KolvenaStartup.h"
 #include "update/TUnshownUpdateOfferDialog.h"
@@ -24,6 +25,9 @@ QStringList ArgumentsWithoutProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Qt takes the first thread that uses it for the main thread, and delivers the window system's
+    // input only there: this thread claims it before the update check's thread can.
+    QThread::currentThread();
     // The automatic update check starts when the program is loaded, before the start-up routine.
     // Until the windows bring the offer dialog, an offer is only logged and never marked as seen.
     TUpdateCheckOptions options;
