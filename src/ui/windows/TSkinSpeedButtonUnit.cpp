@@ -9,9 +9,11 @@ TSkinSpeedButton::TSkinSpeedButton(QWidget* parent) : QPushButton(parent)
 void TSkinSpeedButton::SetGroupIndex(int groupIndex)
 {
     FGroupIndex = groupIndex;
+    const bool wasDown = isChecked();
+    // Qt releases a button that stops being checkable without repainting it: the picture would stay down.
     setCheckable(groupIndex != 0);
-    if (groupIndex == 0)
-        setChecked(false);
+    if (wasDown && !isChecked())
+        update();
 }
 
 void TSkinSpeedButton::SetDown(bool down)
