@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "TFixtureServer.h"
 #include "TTestAudio.h"
@@ -166,4 +170,63 @@ TEST_F(TNetworkStreamTest, AbortWakesABlockedReader)
     stream->Abort();
     reader.join();
     EXPECT_EQ(result, -1);
+}
+
+struct TTitleFloodCase
+{
+    const char* Name;
+    int Interval; // the metadata interval, and the distance between two changes
+    int Changes;
+    bool EveryChangeKept;
+};
+
+TEST_F(TNetworkStreamTest, TitleChangesAheadOfTheReaderAreKeptAndTheLatestIsNeverLost)
+{
+    // Title i stands in the block after (i + 1) × Interval audio bytes. The reader starts once the
+    // buffer (20000 bytes at 32 kbit/s) is full, so every change in it waits at once.
+    const TTitleFloodCase cases[] = {
+        {"a change at every block of a full buffer", 500, 39, true},
+        {"a change every 16 bytes, far more than the buffer's blocks", 16, 1500, false},
+    };
+    for (const TTitleFloodCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QJsonArray titles;
+        for (int i = 0; i < c.Changes; ++i)
+            titles.append(QJsonObject{{"at", i * c.Interval + 1}, {"title", QStringLiteral("T%1").arg(i)}});
+        const QString name = QStringLiteral("flood%1.mp3").arg(c.Interval);
+        ASSERT_TRUE(FServer.WriteFile("streams/" + name, QByteArray::fromStdString(FToneBytes)));
+        ASSERT_TRUE(FServer.WriteFile("streams/" + name + ".titles.json", QJsonDocument(titles).toJson()));
+        auto stream =
+            Stream(QStringLiteral("/stream/%1?metaint=%2&pace=none&br=32&loop=0").arg(name).arg(c.Interval));
+        std::vector<std::pair<std::string, std::uint64_t>> reached;
+        stream->SetMetadataProc(
+            [&](const std::string& text, std::uint64_t position) { reached.emplace_back(text, position); });
+        ASSERT_TRUE(stream->Connect());
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (stream->Position(TFilePosition::Download) < 20000 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(stream->Position(TFilePosition::Download), 20000u);
+        EXPECT_EQ(ReadToEnd(*stream), FToneBytes);
+
+        ASSERT_FALSE(reached.empty());
+        EXPECT_EQ(reached.back().first,
+                  QStringLiteral("StreamTitle='T%1';").arg(c.Changes - 1).toStdString());
+        for (std::size_t i = 1; i < reached.size(); ++i)
+            EXPECT_LT(reached[i - 1].second, reached[i].second);
+        if (c.EveryChangeKept) {
+            std::vector<std::pair<std::string, std::uint64_t>> all;
+            for (int i = 0; i < c.Changes; ++i)
+                all.emplace_back(QStringLiteral("StreamTitle='T%1';").arg(i).toStdString(),
+                                 static_cast<std::uint64_t>((i + 1) * c.Interval));
+            EXPECT_EQ(reached, all);
+        } else {
+            // Changes closer together than 1/256 of the buffer share an entry: what waited while the
+            // buffer was full stays bounded.
+            const auto waited = std::count_if(reached.begin(), reached.end(),
+                                              [](const auto& title) { return title.second <= 20000; });
+            EXPECT_GT(waited, 100);
+            EXPECT_LE(waited, 257);
+        }
+    }
 }

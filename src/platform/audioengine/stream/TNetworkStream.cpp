@@ -18,7 +18,9 @@ constexpr std::size_t MaximumBufferSize = 1024 * 1024;
 constexpr std::size_t BufferSeconds = 5;
 constexpr std::size_t FirstBytesWanted = 16;
 constexpr std::size_t MaximumHeaderLines = 256;
-constexpr std::size_t MaximumPendingMetadata = 16;
+// About this many pending metadata texts fit in a full buffer: their entries stand at least this
+// fraction of the buffer apart (20 ms of audio in the default buffer).
+constexpr std::size_t MaximumPendingMetadata = 256;
 constexpr std::size_t MaximumPlaylistSize = 64 * 1024;
 constexpr auto PollMilliseconds = 100;
 
@@ -332,10 +334,12 @@ void TNetworkStream::QueueMetadata(std::string Text)
     }
     FLastMetadata = Text;
     std::lock_guard lock(FLock);
-    FPendingMetadata.push_back({FDownloaded, std::move(Text)});
-    if (FPendingMetadata.size() > MaximumPendingMetadata) {
-        FPendingMetadata.pop_front();
+    const std::uint64_t spacing = std::max<std::size_t>(1, FRing.size() / MaximumPendingMetadata);
+    if (!FPendingMetadata.empty() && FDownloaded - FPendingMetadata.back().FPosition < spacing) {
+        FPendingMetadata.back().FText = std::move(Text);
+        return;
     }
+    FPendingMetadata.push_back({FDownloaded, std::move(Text)});
 }
 
 std::optional<std::string> TNetworkStream::FirstPendingMetadata() const

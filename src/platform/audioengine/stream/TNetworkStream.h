@@ -27,8 +27,10 @@ class THttpHandle;
 // metadata text at the audio byte position where it stood. The reader (the channel's decoder) takes the
 // audio with Read; when it reaches a queued text's position the metadata procedure runs on the reader's
 // thread. A connection that brings no data for the time-out ends (a full buffer waiting for the reader
-// does not count as silence). Only a changed text is queued, and at most 16 texts wait at once (older ones
-// are dropped), so a server that sends metadata without end cannot fill the memory.
+// does not count as silence). Only a changed text is queued. Every change ahead of the reader waits, except
+// that changes closer together than 1/256 of the buffer share one entry (the first one's position, the
+// latest text): the newest text is never lost, and a server that sends metadata without end cannot fill
+// the memory (about 257 entries fit between the reader and the end of the buffer).
 //
 // Limits against hostile servers: at most 256 header lines, 5 redirects (http and https only), metadata
 // blocks of at most 4080 bytes.
