@@ -48,10 +48,8 @@ bool TRadioStreamThread::FIsURLToPlayList = false;
 QString TRadioStreamThread::FCurrentURL;
 QByteArray TRadioStreamThread::FCurrentEncodedID;
 QString TRadioStreamThread::FCurrentBitrate;
-QByteArray TRadioStreamThread::FPendingEncodedID;
-QString TRadioStreamThread::FPendingBitrate;
-QString TRadioStreamThread::FNextURL;
-bool TRadioStreamThread::FNextIsPlayList = false;
+std::optional<TRadioStreamThread::TPlayRequest> TRadioStreamThread::FNextRequest;
+bool TRadioStreamThread::FStopReported = false;
 QString TRadioStreamThread::FStationTitle;
 QByteArray TRadioStreamThread::FMetaTitle;
 QDateTime TRadioStreamThread::FRecordStartTime;
@@ -96,8 +94,8 @@ void TRadioStreamThread::Initialize(HWND EventWindow)
 
 void TRadioStreamThread::Finalize()
 {
-    AbortAndWait();
     Stop();
+    AbortAndWait();
     if (FWorker)
         FWorker->wait();
     FWorker.reset();
@@ -114,57 +112,70 @@ void TRadioStreamThread::Send(TRadioStreamEventType Event, LPARAM Argument)
     SendMessage(FEventWindow, WM_RADIO_STREAM_EVENT, Event, Argument);
 }
 
-void TRadioStreamThread::SendQueryPlay()
+void TRadioStreamThread::SendQueryPlay(const TPlayRequest& Request)
 {
-    const TPlayQueryRecord record = FCurrentEncodedID.isEmpty()
-                                        ? MakePlayQueryRecord(pqStreamURL, FCurrentURL.toUtf8())
-                                        : MakePlayQueryRecord(pqStationEncodedID, FCurrentEncodedID);
+    const TPlayQueryRecord record = Request.EncodedID.isEmpty()
+                                        ? MakePlayQueryRecord(pqStreamURL, Request.URL.toUtf8())
+                                        : MakePlayQueryRecord(pqStationEncodedID, Request.EncodedID);
     Send(reQueryPlay, reinterpret_cast<LPARAM>(&record));
 }
 
 void TRadioStreamThread::PlayID(const QString& EncodedID, const QString& Bitrate)
 {
-    FPendingEncodedID = EncodedID.toUtf8();
-    FPendingBitrate = Bitrate;
-    const QString id = QString::number(TLumetraDBValueConverter::DecodeID(EncodedID));
-    Play(QStringLiteral("http://") + TLumetraServerHosts::StreamHost() + QStringLiteral("/pls/") + id, true);
+    TPlayRequest request{{}, true, EncodedID.toUtf8(), Bitrate};
+    try {
+        request.URL = QStringLiteral("http://") + TLumetraServerHosts::StreamHost() +
+                      QStringLiteral("/pls/") +
+                      QString::number(TLumetraDBValueConverter::DecodeID(EncodedID));
+    } catch (const EConvertError&) {
+        // No playlist can be named: the request fails when its turn comes.
+    }
+    PlayRequest(request);
 }
 
 void TRadioStreamThread::Play(const QString& URL, bool IsURLToPlayList)
 {
-    FIsURLToPlayList = IsURLToPlayList;
-    if (URL == FCurrentURL && (!IsURLToPlayList || FCurrentBitrate == FPendingBitrate)) {
-        FPendingEncodedID.clear();
-        FPendingBitrate.clear();
+    PlayRequest({URL, IsURLToPlayList, {}, {}});
+}
+
+bool TRadioStreamThread::IsCurrent(const TPlayRequest& Request)
+{
+    return !FNextRequest && !Request.URL.isEmpty() && Request.URL == FCurrentURL &&
+           (!Request.IsURLToPlayList || Request.Bitrate == FCurrentBitrate);
+}
+
+void TRadioStreamThread::PlayRequest(const TPlayRequest& Request)
+{
+    if (IsCurrent(Request))
         return;
-    }
     if (FIsRunning) {
-        FNextURL = URL;
-        FNextIsPlayList = IsURLToPlayList;
-        // The waiting request replaces a reconnection in progress.
+        // The old stream's audio is done with now, whatever the worker does (a reconnection too).
+        CloseRecording();
+        FNextRequest = Request;
         FIsReconnecting = false;
         FReconnectAttempts = 0;
         Abort();
-        const TPlayQueryRecord record = FPendingEncodedID.isEmpty()
-                                            ? MakePlayQueryRecord(pqStreamURL, URL.toUtf8())
-                                            : MakePlayQueryRecord(pqStationEncodedID, FPendingEncodedID);
-        Send(reQueryPlay, reinterpret_cast<LPARAM>(&record));
+        SendQueryPlay(Request);
         return;
     }
     Stop();
     TAudioFileStream::Stop();
-    FCurrentURL = URL;
-    FCurrentEncodedID = FPendingEncodedID;
-    FCurrentBitrate = FPendingBitrate;
-    FPendingEncodedID.clear();
-    FPendingBitrate.clear();
+    FCurrentURL = Request.URL;
+    FCurrentEncodedID = Request.EncodedID;
+    FCurrentBitrate = Request.Bitrate;
+    FIsURLToPlayList = Request.IsURLToPlayList;
     FIsReconnecting = false;
     FReconnectAttempts = 0;
     FStationTitle.clear();
     FMetaTitle.clear();
     TRadioStream::ClearBuffer();
+    if (Request.URL.isEmpty()) {
+        SendQueryPlay(Request);
+        Fail(seStationUnavailable);
+        return;
+    }
     CreateWorker();
-    SendQueryPlay();
+    SendQueryPlay(Request);
 }
 
 void TRadioStreamThread::CreateWorker()
@@ -173,7 +184,8 @@ void TRadioStreamThread::CreateWorker()
         FWorker->wait();
     FIsAborted = false;
     FIsRunning = true;
-    FNextURL.clear();
+    FStopReported = false;
+    FNextRequest.reset();
     const TRadioStreamWorkerJob job{++FWorkerNumber,  FCurrentURL,     FCurrentBitrate,
                                     FIsURLToPlayList, FIsReconnecting, FReconnectAttempts};
     FWorker.reset(QThread::create([job] { RunWorker(job); }));
@@ -213,42 +225,47 @@ void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
     FIsConnecting = false;
     const bool aborted = FIsAborted;
     Send(reConnectionEnd, aborted ? 1 : 0);
-    if (stream != 0 && !aborted) {
+    if (stream != 0) {
         FChannel = stream;
         const std::optional<TChannelInfo> info = GetAudioEngine().GetChannelInfo(stream);
         FChannelType = info ? info->FChannelType : 0;
         FNeedsEncoding = NeedsEncodingFor(FChannelType);
-        TRadioStreamConnection::WaitForBuffer(stream, FIsAborted, [](int Fill) { Send(reBuffering, Fill); });
+        if (!aborted)
+            TRadioStreamConnection::WaitForBuffer(stream, FIsAborted,
+                                                  [](int Fill) { Send(reBuffering, Fill); });
     }
     // The rest of the run, and its end, happen on the user-interface thread in one go, so that no
-    // request comes between playback starting and the worker being done.
+    // request comes between playback starting and the worker being done. Aborts happen on that thread
+    // too, so FIsAborted is final here.
     RunOnMainThread([&] {
-        if (stream == 0) {
-            // An attempt cut short by a stop or a new request did not fail: the server had no say.
-            if (aborted && !Job.IsReconnecting)
-                Send(reStopped);
-            else if (!Job.IsReconnecting)
-                Fail(reason);
-        } else if (aborted) {
-            GetAudioEngine().FreeStream(stream);
-            Send(reStopped);
-        } else {
+        if (FIsAborted)
+            EndAbortedRun();
+        else if (stream == 0 && !FIsReconnecting)
+            Fail(reason);
+        else if (stream != 0)
             StartPlayback(stream, Job.IsReconnecting);
-        }
         FinishRun(Job.Number);
     });
 }
 
 // User-interface thread from here on.
+void TRadioStreamThread::EndAbortedRun()
+{
+    FreeStream();
+    ClearCurrent();
+    ReportStop();
+}
+
+void TRadioStreamThread::ReportStop()
+{
+    if (FStopReported)
+        return;
+    FStopReported = true;
+    Send(reStopped);
+}
+
 void TRadioStreamThread::StartPlayback(TAudioHandle Stream, bool IsReconnecting)
 {
-    if (FIsAborted) {
-        FreeStream();
-        // A stop has reported itself already; a waiting request has not.
-        if (!FNextURL.isEmpty())
-            Send(reStopped);
-        return;
-    }
     TAudioEngine& engine = GetAudioEngine();
     const QString stationTitle = ReadStationTitle(engine, Stream);
     if (!stationTitle.isEmpty())
@@ -281,12 +298,14 @@ void TRadioStreamThread::FinishRun(std::uint64_t Worker)
     if (FIsReconnecting) {
         if (!IsCountdownRunning())
             StartCountdown();
-    } else if (!FNextURL.isEmpty()) {
+    } else if (FNextRequest) {
         // Played once this worker's thread has ended, so that the next worker can wait for it.
         PostToMainThread([Worker] {
-            const QString next = FNextURL;
-            if (Worker == FWorkerNumber && !FIsRunning && !next.isEmpty())
-                Play(next, FNextIsPlayList);
+            if (Worker != FWorkerNumber || FIsRunning || !FNextRequest)
+                return;
+            const TPlayRequest next = *FNextRequest;
+            FNextRequest.reset();
+            PlayRequest(next);
         });
     }
 }
@@ -424,30 +443,30 @@ void TRadioStreamThread::Stop()
 {
     const bool countdown = IsCountdownRunning();
     StopCountdown();
-    FNextURL.clear();
-    if (FChannel != 0 || countdown || FIsRunning) {
-        EndRecording(false);
-        TRadioEncoder::StopEncoding();
-        TRadioStream::ClearBuffer();
-    }
-    if (FChannel != 0 && !FIsRunning) {
+    FNextRequest.reset();
+    if (FChannel == 0 && !countdown && !FIsRunning)
+        return;
+    CloseRecording();
+    if (FIsRunning) {
+        Abort();
+        // A worker with an open stream is buffering: for the user the stop is done now. One still
+        // connecting reports the end of its attempt, and then the stop, itself.
+        if (FChannel != 0)
+            ReportStop();
+    } else {
         FreeStream();
-        ClearCurrent();
         FStationTitle.clear();
         FMetaTitle.clear();
         Send(reStopped);
-    } else if (FChannel != 0 && FIsRunning) {
-        Send(reStopped);
-        Abort();
-        ClearCurrent();
-    } else if (FIsRunning) {
-        // Connecting (or about to): the worker reports the end of its attempt itself.
-        Abort();
-        ClearCurrent();
-    } else if (countdown) {
-        Send(reStopped);
-        ClearCurrent();
     }
+    ClearCurrent();
+}
+
+void TRadioStreamThread::CloseRecording()
+{
+    EndRecording(false);
+    TRadioEncoder::StopEncoding();
+    TRadioStream::ClearBuffer();
 }
 
 void TRadioStreamThread::ClearCurrent()

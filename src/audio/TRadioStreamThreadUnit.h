@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -42,9 +43,18 @@ public:
     // Stops playback and waits for a running worker.
     static void Finalize();
 
+    // A request always wins over the ones before it: while a worker still runs, the worker is aborted
+    // (what the recording mode demands is saved at once), reQueryPlay names the new request, and the new
+    // request is played when the worker has ended. The station that plays or connects, asked for again
+    // at the same bitrate while no other request waits, is left alone.
     static void Play(const QString& URL, bool IsURLToPlayList);
-    // A catalogue station: "http://" + stream server + "/pls/" + decoded identifier, at Bitrate.
+    // A catalogue station: "http://" + stream server + "/pls/" + decoded identifier, at Bitrate. An
+    // identifier that cannot be decoded ends as a failed play (reQueryPlay, reError seStationUnavailable,
+    // reStopped).
     static void PlayID(const QString& EncodedID, const QString& Bitrate);
+    // Stops whatever plays, connects or waits to reconnect, saving what the recording mode demands. Every
+    // stop of something ends in exactly one reStopped: sent at once, or, while the worker is still
+    // connecting, by the worker after its reConnectionEnd 1.
     static void Stop();
     // Asks a running worker to stop and waits for it, processing events every 10 ms meanwhile.
     static void AbortAndWait();
@@ -68,12 +78,26 @@ public:
 private:
     friend struct TRadioStreamWorkerJob;
 
+    // One request: a plain address, or a catalogue station's playlist address with its identifier and
+    // bitrate. URL is empty for an identifier that cannot be decoded.
+    struct TPlayRequest
+    {
+        QString URL;
+        bool IsURLToPlayList = false;
+        QByteArray EncodedID;
+        QString Bitrate;
+    };
+
     // Worker side.
     static void RunWorker(const TRadioStreamWorkerJob& Job);
 
     // User-interface side.
+    static void PlayRequest(const TPlayRequest& Request);
+    static bool IsCurrent(const TPlayRequest& Request);
     static void CreateWorker();
     static void StartPlayback(TAudioHandle Stream, bool IsReconnecting);
+    static void EndAbortedRun();
+    static void ReportStop();
     static void FinishRun(std::uint64_t Worker);
     static void SetSyncs(TAudioHandle Stream);
     static void HandleTitleChange(const QByteArray& Title, std::uint64_t CutPosition);
@@ -84,6 +108,7 @@ private:
     static bool IsCountdownRunning();
     static void CountdownTick();
     static void Fail(TRadioStreamErrorType Reason);
+    static void CloseRecording();
     static void EndRecording(bool RestartEncoder);
     static void SaveRecording(bool AsTrack, std::uint64_t EndPosition, bool RestartEncoder);
     static void ReportSave(const TRecordingSave& Save);
@@ -92,7 +117,7 @@ private:
     static void FreeStream();
     static void ClearCurrent();
     static void Abort();
-    static void SendQueryPlay();
+    static void SendQueryPlay(const TPlayRequest& Request);
     static void Send(TRadioStreamEventType Event, LPARAM Argument = 0);
 
     // Written on the user-interface thread and by the worker.
@@ -117,10 +142,10 @@ private:
     static QString FCurrentURL;
     static QByteArray FCurrentEncodedID;
     static QString FCurrentBitrate;
-    static QByteArray FPendingEncodedID;
-    static QString FPendingBitrate;
-    static QString FNextURL;
-    static bool FNextIsPlayList;
+    // Asked for while a worker ran; played when that worker has ended.
+    static std::optional<TPlayRequest> FNextRequest;
+    // The running worker's stop has been reported (reStopped sent).
+    static bool FStopReported;
     static QString FStationTitle;
     static QByteArray FMetaTitle;
     static QDateTime FRecordStartTime;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -130,9 +131,9 @@ TEST_F(TRadioStreamThreadTest, FailedPlaysEndWithTheirReason)
             WritePlaylist(id, c.Streams);
         TRadioStreamThread::PlayID(Id(id), c.Bitrate);
         ASSERT_TRUE(WaitForEvent(QStringLiteral("reStopped")));
-        EXPECT_EQ(StreamEvents(),
-                  (QStringList{QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(id), "reConnectionStart 0",
-                               "reConnectionEnd 0", QStringLiteral("reError ") + c.Error, "reStopped 0"}));
+        EXPECT_EQ(StreamEvents(), (QStringList{QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(id),
+                                               "reConnectionStart 0", "reConnectionEnd 0",
+                                               QStringLiteral("reError ") + c.Error, "reStopped 0"}));
     }
 }
 
@@ -287,9 +288,9 @@ TEST_F(TRadioStreamThreadTest, SameStationAndBitrateDoesNothingAnotherBitrateRec
 
     TRadioStreamThread::PlayID(Id(40), QStringLiteral("64"));
     ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying"), 2));
-    EXPECT_EQ(
-        EventsAfter(before).mid(0, 3),
-        (QStringList{"reStopped 0", QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(40), "reConnectionStart 0"}));
+    EXPECT_EQ(EventsAfter(before).mid(0, 3),
+              (QStringList{"reStopped 0", QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(40),
+                           "reConnectionStart 0"}));
     EXPECT_EQ(StreamRequests(), (QStringList{QStringLiteral("high"), QStringLiteral("low")}));
 }
 
@@ -305,10 +306,89 @@ TEST_F(TRadioStreamThreadTest, ANewRequestWhileConnectingIsShownAtOnceAndPlayedA
     ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
     EXPECT_EQ(StreamEvents(),
               (QStringList{QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(50), "reConnectionStart 0",
-                           QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(51), "reConnectionEnd 1", "reStopped 0",
-                           QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(51), "reConnectionStart 0",
-                           "reConnectionEnd 0", "reBuffering", "reTitleChanged A - One", "rePlaying 0"}));
+                           QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(51), "reConnectionEnd 1",
+                           "reStopped 0", QStringLiteral("reQueryPlay pqStationEncodedID ") + Id(51),
+                           "reConnectionStart 0", "reConnectionEnd 0", "reBuffering",
+                           "reTitleChanged A - One", "rePlaying 0"}));
     EXPECT_EQ(StreamRequests().last(), QStringLiteral("second"));
+}
+
+// One request of a sequence: a catalogue station by identifier, or an address.
+struct TRequest
+{
+    QString EncodedID; // empty: Address is played
+    QString Address;
+};
+
+struct TSequenceCase
+{
+    const char* Name;
+    std::vector<TRequest> Requests;
+    QStringList Events;
+    QString Played; // the stream that plays in the end, as its name; empty when none does
+};
+
+TEST_F(TRadioStreamThreadTest, RequestsWhileAStationConnectsEndWithTheLastOne)
+{
+    // Station 70 answers its playlist after two seconds, so the later requests come while it connects.
+    WritePlaylist(70, {{Station(QStringLiteral("seventy")), QStringLiteral("128")}});
+    WritePlaylist(71, {{Station(QStringLiteral("seventyone")), QStringLiteral("128")}});
+    ASSERT_TRUE(FServer->SetFaultRules({Rule(QStringLiteral("/pls/70"), {{QStringLiteral("delay"), 2}})}));
+    const QString user = Station(QStringLiteral("user")).replace(QLatin1String("{base}"), FServer->URL({}));
+    const QString bad = QStringLiteral("not hex");
+    const auto query = [](const QString& Station) {
+        return QStringLiteral("reQueryPlay pqStationEncodedID ") + Station;
+    };
+    const QString queryUser = QStringLiteral("reQueryPlay pqStreamURL ") + user;
+    const QStringList played{"reConnectionStart 0", "reConnectionEnd 0", "reBuffering",
+                             "reTitleChanged A - One", "rePlaying 0"};
+    const QStringList badPlay{query(bad), "reError seStationUnavailable", "reStopped 0"};
+    const TSequenceCase cases[] = {
+        {"a station, another, the first again",
+         {{Id(70), {}}, {Id(71), {}}, {Id(70), {}}},
+         QStringList{query(Id(70)), "reConnectionStart 0", query(Id(71)), query(Id(70)), "reConnectionEnd 1",
+                     "reStopped 0", query(Id(70))} +
+             played,
+         QStringLiteral("seventy")},
+        {"a station, another, then a user station",
+         {{Id(70), {}}, {Id(71), {}}, {{}, user}},
+         QStringList{query(Id(70)), "reConnectionStart 0", query(Id(71)), queryUser, "reConnectionEnd 1",
+                     "reStopped 0", queryUser} +
+             played,
+         QStringLiteral("user")},
+        {"a station, then an identifier that cannot be decoded",
+         {{Id(70), {}}, {bad, {}}},
+         QStringList{query(Id(70)), "reConnectionStart 0", query(bad), "reConnectionEnd 1", "reStopped 0"} +
+             badPlay,
+         {}},
+        {"an identifier that cannot be decoded", {{bad, {}}}, badPlay, {}},
+    };
+    for (const TSequenceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FEvents.clear();
+        const qsizetype before = StreamRequests().size();
+        for (std::size_t i = 0; i < c.Requests.size(); ++i) {
+            const TRequest& request = c.Requests[i];
+            if (request.EncodedID.isEmpty())
+                TRadioStreamThread::Play(request.Address, false);
+            else
+                TRadioStreamThread::PlayID(request.EncodedID, QStringLiteral("128"));
+            if (i == 0 && c.Requests.size() > 1) {
+                ASSERT_TRUE(WaitForEvent(QStringLiteral("reConnectionStart")));
+            }
+        }
+        const QString last = c.Events.last();
+        ASSERT_TRUE(WaitForEvent(last, static_cast<int>(c.Events.count(last))));
+        TRadioStreamThread::AbortAndWait();
+        EXPECT_EQ(StreamEvents(), c.Events);
+        const QStringList requests = StreamRequests().mid(before);
+        EXPECT_FALSE(requests.contains(QStringLiteral("seventyone")));
+        if (!c.Played.isEmpty()) {
+            ASSERT_FALSE(requests.isEmpty());
+            EXPECT_EQ(requests.last(), c.Played);
+        }
+        TRadioStreamThread::Stop();
+    }
 }
 
 TEST_F(TRadioStreamThreadTest, StopWhileConnectingLetsTheWorkerReport)
@@ -459,6 +539,171 @@ TEST_F(TRadioStreamThreadTest, AStallThatRecoversWithinFiveSecondsCancelsTheCoun
     }
     EXPECT_EQ(events.mid(resumed + 1), QStringList());
     EXPECT_EQ(CountEvents(QStringLiteral("reReconnectAttempt")), 0);
+}
+
+struct TStopCase
+{
+    const char* Name;
+    QString Query;         // of the played address
+    QJsonArray Rules;      // fault rules for the stream
+    QString Marker;        // the event that shows the state
+    QStringList AfterStop; // every event from the stop on
+};
+
+TEST_F(TRadioStreamThreadTest, EveryStopEndsInOneStoppedEvent)
+{
+    TRadioStreamThread::SetReconnectInterval(200ms);
+    const QString stream = QStringLiteral("/stream/tone.mp3");
+    // Slow answers give the stop two seconds to come. The first connection ends after 24000 bytes, the
+    // reconnection is answered late and then fails or opens.
+    const auto lost = [&](const QJsonObject& Then) {
+        return QJsonArray{Rule(stream, {{QStringLiteral("cut"), 24000}}, 1), Rule(stream, Then)};
+    };
+    const QJsonObject late{{QStringLiteral("delay"), 2}};
+    const QJsonObject lateFailure{{QStringLiteral("delay"), 2}, {QStringLiteral("status"), 503}};
+    const TStopCase cases[] = {
+        {"connecting, then the stream opens",
+         KShortBuffer + QStringLiteral("&delay=2"),
+         {},
+         QStringLiteral("reConnectionStart"),
+         {"reConnectionEnd 1", "reStopped 0"}},
+        {"connecting, then the connection fails",
+         KShortBuffer + QStringLiteral("&delay=2&status=503"),
+         {},
+         QStringLiteral("reConnectionStart"),
+         {"reConnectionEnd 1", "reStopped 0"}},
+        {"buffering", QStringLiteral("burst=2000"), {}, QStringLiteral("reBuffering"), {"reStopped 0"}},
+        {"playing", KShortBuffer, {}, QStringLiteral("rePlaying"), {"reStopped 0"}},
+        {"waiting to reconnect",
+         KShortBuffer,
+         lost(late),
+         QStringLiteral("reReconnectCountdown"),
+         {"reStopped 0"}},
+        {"reconnecting, then the attempt fails",
+         KShortBuffer,
+         lost(lateFailure),
+         QStringLiteral("reReconnectAttempt"),
+         {"reConnectionEnd 1", "reStopped 0"}},
+        {"reconnecting, then the stream opens",
+         KShortBuffer,
+         lost(late),
+         QStringLiteral("reReconnectAttempt"),
+         {"reConnectionEnd 1", "reStopped 0"}},
+    };
+    int number = 0;
+    for (const TStopCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FEvents.clear();
+        // Another address per case, so that the server counts the uses of new rules.
+        const QString query = c.Query + QStringLiteral("&case=%1").arg(++number);
+        QJsonArray rules = c.Rules;
+        for (QJsonValueRef rule : rules) {
+            QJsonObject object = rule.toObject();
+            QJsonObject params = object.value(QStringLiteral("params")).toObject();
+            params.insert(QStringLiteral("case"), number);
+            object.insert(QStringLiteral("params"), params);
+            rule = object;
+        }
+        ASSERT_TRUE(FServer->SetFaultRules(rules));
+        TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), query), false);
+        ASSERT_TRUE(WaitForEvent(c.Marker));
+        const qsizetype stop = StreamEvents().size();
+        TRadioStreamThread::Stop();
+        TRadioStreamThread::AbortAndWait();
+        EXPECT_EQ(EventsAfter(stop), c.AfterStop);
+        EXPECT_EQ(TRadioStreamThread::Channel(), 0u);
+    }
+}
+
+enum class TRequestAction
+{
+    Stop,
+    PlayAnother,
+    Close, // as the program does when it ends
+};
+
+struct TReconnectionRequestCase
+{
+    const char* Name;
+    TRequestAction Action;
+};
+
+TEST_F(TRadioStreamThreadTest, ARequestDuringAReconnectionAttemptSavesTheRecordingFirst)
+{
+    TRadioStreamThread::SetReconnectInterval(20ms);
+    ASSERT_TRUE(QFile::copy(FServer->Root() + QStringLiteral("/streams/tone.mp3"),
+                            FServer->Root() + QStringLiteral("/streams/other.mp3")));
+    const QString other = StreamURL(QStringLiteral("other.mp3"), KShortBuffer);
+    const QString queryOther = QStringLiteral("reQueryPlay pqStreamURL ") + other;
+    const TReconnectionRequestCase cases[] = {
+        {"stop", TRequestAction::Stop},
+        {"another station", TRequestAction::PlayAnother},
+        {"closing", TRequestAction::Close},
+    };
+    int number = 0;
+    for (const TReconnectionRequestCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FEvents.clear();
+        FSaved.clear();
+        // The stream ends after 24000 bytes; the reconnection attempt is answered only after two seconds.
+        const QString stream = QStringLiteral("/stream/tone.mp3");
+        ASSERT_TRUE(FServer->SetFaultRules({Rule(stream, {{QStringLiteral("cut"), 24000 + ++number}}, 1),
+                                            Rule(stream, {{QStringLiteral("delay"), 2}})}));
+        TRadioStreamThread::Play(
+            StreamURL(QStringLiteral("tone.mp3"),
+                      KShortBuffer + QStringLiteral("&metaint=1000&title=0:A%20-%20One&case=%1").arg(number)),
+            false);
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+        TRadioStreamThread::SetRecordMode(2);
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("reReconnectAttempt 1")));
+        const qsizetype attempt = StreamEvents().size();
+        switch (c.Action) {
+        case TRequestAction::Stop:
+            TRadioStreamThread::Stop();
+            TRadioStreamThread::AbortAndWait();
+            break;
+        case TRequestAction::PlayAnother:
+            TRadioStreamThread::Play(other, false);
+            ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying"), 2));
+            break;
+        case TRequestAction::Close:
+            TRadioStreamThread::Finalize();
+            TRadioStreamThread::Initialize(FWindow->Handle());
+            TRadioStreamThread::SetReconnectInterval(20ms);
+            break;
+        }
+        const QStringList tail = c.Action == TRequestAction::PlayAnother
+                                     ? QStringList{queryOther,    "reConnectionEnd 1",   "reStopped 0",
+                                                   queryOther,    "reConnectionStart 0", "reConnectionEnd 0",
+                                                   "reBuffering", "rePlaying 0"}
+                                     : QStringList{"reConnectionEnd 1", "reStopped 0"};
+        EXPECT_EQ(EventsAfter(attempt), QStringList{"reRecordingEnd 0"} + tail);
+        ASSERT_EQ(FSaved.size(), 1);
+        EXPECT_TRUE(FSaved.first().contains(QLatin1String("/tone/A - One"))) << FSaved.first().toStdString();
+        EXPECT_EQ(TRadioStreamThread::RecordMode(), 0);
+        TRadioStreamThread::Stop();
+    }
+}
+
+TEST_F(TRadioStreamThreadTest, AStallThatRecoversKeepsTheAttemptCounterUntilAReconnectionSucceeds)
+{
+    TLumetraRegistrySettings::SetMaxReconnectAttemptsNumber(2);
+    // Once: a three-second pause after two seconds of audio, then the end of the stream after four.
+    ASSERT_TRUE(FServer->SetFaultRules({Rule(
+        QStringLiteral("/stream/tone.mp3"),
+        {{QStringLiteral("stall_at"), 32000}, {QStringLiteral("stall"), 3}, {QStringLiteral("cut"), 64000}},
+        1)}));
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), KShortBuffer), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1"), 1, 10s));
+    EXPECT_EQ(CountEvents(QStringLiteral("reReconnectAttempt")), 0);
+    TRadioStreamThread::SetReconnectInterval(20ms);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1"), 2, 10s));
+    const QStringList events = StreamEvents();
+    const qsizetype ended = events.lastIndexOf(QStringLiteral("reLinkState 0"));
+    EXPECT_EQ(events.mid(ended),
+              (QStringList{"reLinkState 0", "reReconnectCountdown 4", "reReconnectCountdown 3",
+                           "reReconnectCountdown 2", "reReconnectCountdown 1", "reReconnectAttempt 2",
+                           "reConnectionEnd 0", "reBuffering", "reLinkState 1"}));
 }
 
 } // namespace
