@@ -688,22 +688,31 @@ TEST_F(TRadioStreamThreadTest, ARequestDuringAReconnectionAttemptSavesTheRecordi
 TEST_F(TRadioStreamThreadTest, AStallThatRecoversKeepsTheAttemptCounterUntilAReconnectionSucceeds)
 {
     TLumetraRegistrySettings::SetMaxReconnectAttemptsNumber(2);
-    // Once: a three-second pause after two seconds of audio, then the end of the stream after four.
-    ASSERT_TRUE(FServer->SetFaultRules({Rule(
-        QStringLiteral("/stream/tone.mp3"),
-        {{QStringLiteral("stall_at"), 32000}, {QStringLiteral("stall"), 3}, {QStringLiteral("cut"), 64000}},
-        1)}));
+    // The first connection pauses for three seconds after two seconds of audio and ends after four;
+    // the second ends after 24000 bytes; the third plays on.
+    const QString stream = QStringLiteral("/stream/tone.mp3");
+    ASSERT_TRUE(FServer->SetFaultRules({Rule(stream,
+                                             {{QStringLiteral("stall_at"), 32000},
+                                              {QStringLiteral("stall"), 3},
+                                              {QStringLiteral("cut"), 64000}},
+                                             1),
+                                        Rule(stream, {{QStringLiteral("cut"), 24000}}, 1)}));
     TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), KShortBuffer), false);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1"), 1, 10s));
     EXPECT_EQ(CountEvents(QStringLiteral("reReconnectAttempt")), 0);
     TRadioStreamThread::SetReconnectInterval(20ms);
-    ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1"), 2, 10s));
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reLinkState 1"), 3, 10s));
     const QStringList events = StreamEvents();
-    const qsizetype ended = events.lastIndexOf(QStringLiteral("reLinkState 0"));
-    EXPECT_EQ(events.mid(ended),
-              (QStringList{"reLinkState 0", "reReconnectCountdown 4", "reReconnectCountdown 3",
-                           "reReconnectCountdown 2", "reReconnectCountdown 1", "reReconnectAttempt 2",
-                           "reConnectionEnd 0", "reBuffering", "reLinkState 1"}));
+    const QStringList countdown{"reReconnectCountdown 4", "reReconnectCountdown 3", "reReconnectCountdown 2",
+                                "reReconnectCountdown 1"};
+    // The stall used attempt 1; the reconnection that succeeds starts the count again.
+    const QStringList expected =
+        QStringList{"reLinkState 0"} + countdown +
+        QStringList{"reReconnectAttempt 2", "reConnectionEnd 0", "reBuffering", "reLinkState 1",
+                    "reLinkState 0"} +
+        countdown + QStringList{"reReconnectAttempt 1", "reConnectionEnd 0", "reBuffering", "reLinkState 1"};
+    const qsizetype resumed = events.indexOf(QStringLiteral("reLinkState 1"));
+    EXPECT_EQ(events.mid(events.indexOf(QStringLiteral("reLinkState 0"), resumed)), expected);
 }
 
 } // namespace
