@@ -391,6 +391,28 @@ TEST_F(TRadioStreamThreadTest, RequestsWhileAStationConnectsEndWithTheLastOne)
     }
 }
 
+TEST_F(TRadioStreamThreadTest, TitlesChangingFasterThanTheBufferPlaysAreEachReported)
+{
+    // Forty titles, one per block of 500 bytes (31 ms of audio), all in the buffer when playback starts.
+    QString query = KShortBuffer + QStringLiteral("&metaint=500");
+    for (int i = 0; i < 40; ++i)
+        query += QStringLiteral("&title=%1:A%20-%20T%2").arg(i * 500 + 1).arg(i);
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), query), false);
+    ASSERT_TRUE(WaitUntil([] { return TRadioStreamThread::MetaTitle() == "A - T39"; }, 10s));
+    QList<int> reported;
+    for (const QString& event : StreamEvents()) {
+        if (event.startsWith(QLatin1String("reTitleChanged A - T")))
+            reported.append(event.mid(20).toInt());
+    }
+    // Opening the stream may read past the first blocks; every change from then on is reported.
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_LE(reported.first(), 5);
+    QList<int> expected;
+    for (int i = reported.first(); i < 40; ++i)
+        expected.append(i);
+    EXPECT_EQ(reported, expected);
+}
+
 TEST_F(TRadioStreamThreadTest, StopWhileConnectingLetsTheWorkerReport)
 {
     WritePlaylist(60, {{Station(QStringLiteral("slow")), QStringLiteral("128")}});

@@ -69,8 +69,9 @@ public:
     // AudioPositionError for an unknown handle or a file of unknown size.
     std::uint64_t GetFilePosition(TAudioHandle Stream, TFilePosition Mode) const;
     // Header, ICY, Ogg and ASF tags: NUL-terminated items followed by an empty item. Meta: the text of the
-    // last ICY metadata block the decoder has reached, or before it reached one (decoding starts with the
-    // first Play) the first block received. Nothing when the stream has no such tags.
+    // last ICY metadata block the decoder has reached (inside a META sync procedure: of the block that
+    // fired it), or before it reached one (decoding starts with the first Play) the first block received.
+    // Nothing when the stream has no such tags.
     std::optional<QByteArray> GetTags(TAudioHandle Channel, TTagKind Kind) const;
 
     // The procedure runs on the sync thread each time the event happens.

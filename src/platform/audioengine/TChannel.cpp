@@ -139,22 +139,25 @@ void TChannel::MetadataReached(const std::string& Text, std::uint64_t Position)
         std::lock_guard lock(FTagLock);
         FMetaText = Text;
     }
-    FireSyncs(TSyncKind::Meta, static_cast<std::uint32_t>(Position));
+    FireSyncs(TSyncKind::Meta, static_cast<std::uint32_t>(Position), Text);
 }
 
-void TChannel::FireSyncs(TSyncKind Kind, std::uint32_t Data)
+void TChannel::FireSyncs(TSyncKind Kind, std::uint32_t Data, const std::optional<std::string>& MetaText)
 {
     std::lock_guard lock(FSyncLock);
     for (const TSync& sync : FSyncList) {
         if (sync.FKind != Kind) {
             continue;
         }
-        FSyncs.Post([self = FSelf, handle = sync.FHandle, proc = sync.FProc, channel = FHandle, Data] {
-            const auto alive = self.lock();
-            if (alive && !alive->FFreed) {
-                proc(handle, channel, Data);
-            }
-        });
+        FSyncs.Post(
+            [self = FSelf, handle = sync.FHandle, proc = sync.FProc, channel = FHandle, Data, MetaText] {
+                const auto alive = self.lock();
+                if (alive && !alive->FFreed) {
+                    alive->FSyncMetaText = MetaText;
+                    proc(handle, channel, Data);
+                    alive->FSyncMetaText.reset();
+                }
+            });
     }
 }
 
@@ -180,6 +183,9 @@ std::optional<std::string> TChannel::Tags(TTagKind Kind) const
         }
         return std::nullopt;
     case TTagKind::Meta:
+        if (FSyncs.IsDispatcherThread() && FSyncMetaText) {
+            return FSyncMetaText;
+        }
         // Before the decoder reached a block, the stream's first received text: the title it starts with.
         if (!FMetaText && FNetwork) {
             return FNetwork->FirstPendingMetadata();

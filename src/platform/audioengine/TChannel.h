@@ -49,7 +49,8 @@ public:
     int SourceChannels() const { return FSourceChannels; }
 
     std::uint64_t FilePosition(TFilePosition Mode) const;
-    // NUL-separated items ending with an empty item; Meta is the bare text. Nothing when absent.
+    // NUL-separated items ending with an empty item; Meta is the bare text (inside a META sync procedure,
+    // the text of the block that fired it). Nothing when absent.
     std::optional<std::string> Tags(TTagKind Kind) const;
     std::uint64_t Length() const;
     bool SetPosition(std::uint64_t Bytes);
@@ -94,7 +95,8 @@ private:
     void Start(std::unique_ptr<TDecoder> Decoder);
     void DecodeLoop();
     void MetadataReached(const std::string& Text, std::uint64_t Position);
-    void FireSyncs(TSyncKind Kind, std::uint32_t Data);
+    // MetaText: the text a META sync procedure reads as the channel's Meta tag while it runs.
+    void FireSyncs(TSyncKind Kind, std::uint32_t Data, const std::optional<std::string>& MetaText = {});
     void UpdateVolume(); // with FEffectLock held
 
     const TAudioHandle FHandle;
@@ -131,6 +133,9 @@ private:
     // Guarded by FSyncLock.
     mutable std::mutex FSyncLock;
     std::vector<TSync> FSyncList;
+    // Only touched by the sync thread: the text of the block whose META sync procedure runs, so that
+    // blocks reached in quick succession each report their own text.
+    std::optional<std::string> FSyncMetaText;
 
     // Guarded by FEffectLock; FVolume is their product, read by the mixer thread.
     mutable std::mutex FEffectLock;

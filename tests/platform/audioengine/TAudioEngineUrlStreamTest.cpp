@@ -148,6 +148,36 @@ TEST_F(TAudioEngineUrlStreamTest, TitleChangesWhenTheDecoderReachesItsBlock)
     EXPECT_EQ(syncs.WaitFor(TSyncKind::End, 1, 5s).size(), 1u);
 }
 
+TEST_F(TAudioEngineUrlStreamTest, EachTitleSyncReadsTheTextOfItsOwnBlock)
+{
+    MakeStreamFile("tone.mp3", 2.0, Mp3Options);
+    // A new title in every block of 500 bytes: the decoder reaches many of them at once when it starts.
+    QString titles;
+    for (int i = 0; i < 30; ++i)
+        titles += QStringLiteral("&title=%1:T%2").arg(i * 500 + 1).arg(i);
+    const TAudioHandle stream = Open("/stream/tone.mp3?metaint=500&pace=none&loop=0" + titles);
+    ASSERT_NE(stream, 0u);
+    // A slow first procedure: by the time the next one runs, the decoder has gone on to later blocks.
+    std::atomic<bool> first{true};
+    FEngine.SetSync(stream, TSyncKind::Meta, [&](TAudioHandle, TAudioHandle, std::uint32_t) {
+        if (first.exchange(false))
+            std::this_thread::sleep_for(100ms);
+    });
+    TSyncLog syncs(FEngine, stream);
+    ASSERT_TRUE(FEngine.Play(stream, false));
+    // Opening the stream probed its first blocks before any sync was set; the rest come one by one, all
+    // before the end.
+    ASSERT_EQ(syncs.WaitFor(TSyncKind::End, 1, 5s).size(), 1u);
+    const auto reached = syncs.WaitFor(TSyncKind::Meta, 0, 0ms);
+    ASSERT_GE(reached.size(), 25u);
+    for (const TSyncCall& call : reached) {
+        SCOPED_TRACE(call.FData);
+        EXPECT_EQ(call.FMeta.toStdString(),
+                  QStringLiteral("StreamTitle='T%1';").arg(call.FData / 500 - 1).toStdString());
+    }
+    EXPECT_EQ(reached.back().FData, 15000u);
+}
+
 TEST_F(TAudioEngineUrlStreamTest, StallAndResumeAreReportedWhileThePlaybackWaitsForData)
 {
     MakeStreamFile("tone.mp3", 2.0, Mp3Options);
