@@ -576,10 +576,12 @@ TEST_F(TRadioStreamThreadTest, EveryStopEndsInOneStoppedEvent)
 {
     TRadioStreamThread::SetReconnectInterval(200ms);
     const QString stream = QStringLiteral("/stream/tone.mp3");
-    // Slow answers give the stop two seconds to come. The first connection ends after 24000 bytes, the
+    // Slow answers give the stop two seconds to come. The first connection ends after some 24000 bytes
+    // (another count per case, as the server counts the uses of rules per content of its rules file), the
     // reconnection is answered late and then fails or opens.
+    int cut = 24000;
     const auto lost = [&](const QJsonObject& Then) {
-        return QJsonArray{Rule(stream, {{QStringLiteral("cut"), 24000}}, 1), Rule(stream, Then)};
+        return QJsonArray{Rule(stream, {{QStringLiteral("cut"), ++cut}}, 1), Rule(stream, Then)};
     };
     const QJsonObject late{{QStringLiteral("delay"), 2}};
     const QJsonObject lateFailure{{QStringLiteral("delay"), 2}, {QStringLiteral("status"), 503}};
@@ -612,22 +614,11 @@ TEST_F(TRadioStreamThreadTest, EveryStopEndsInOneStoppedEvent)
          QStringLiteral("reReconnectAttempt"),
          {"reConnectionEnd 1", "reStopped 0"}},
     };
-    int number = 0;
     for (const TStopCase& c : cases) {
         SCOPED_TRACE(c.Name);
         FEvents.clear();
-        // Another address per case, so that the server counts the uses of new rules.
-        const QString query = c.Query + QStringLiteral("&case=%1").arg(++number);
-        QJsonArray rules = c.Rules;
-        for (QJsonValueRef rule : rules) {
-            QJsonObject object = rule.toObject();
-            QJsonObject params = object.value(QStringLiteral("params")).toObject();
-            params.insert(QStringLiteral("case"), number);
-            object.insert(QStringLiteral("params"), params);
-            rule = object;
-        }
-        ASSERT_TRUE(FServer->SetFaultRules(rules));
-        TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), query), false);
+        ASSERT_TRUE(FServer->SetFaultRules(c.Rules));
+        TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), c.Query), false);
         ASSERT_TRUE(WaitForEvent(c.Marker));
         const qsizetype stop = StreamEvents().size();
         TRadioStreamThread::Stop();
