@@ -251,6 +251,9 @@ void TRadioStreamThread::RunWorker(const TRadioStreamWorkerJob& Job)
 // User-interface thread from here on.
 void TRadioStreamThread::EndAbortedRun()
 {
+    // After a stop or a new request nothing is left to save; after AbortAndWait alone, the recording of
+    // the stream that was lost is.
+    CloseRecording();
     FreeStream();
     ClearCurrent();
     ReportStop();

@@ -632,13 +632,15 @@ enum class TRequestAction
 {
     Stop,
     PlayAnother,
-    Close, // as the program does when it ends
+    Close,         // as the program does when it ends
+    AbortThenStop, // as the main window does when it closes
 };
 
 struct TReconnectionRequestCase
 {
     const char* Name;
     TRequestAction Action;
+    QStringList Events; // from the action on
 };
 
 TEST_F(TRadioStreamThreadTest, ARequestDuringAReconnectionAttemptSavesTheRecordingFirst)
@@ -648,10 +650,17 @@ TEST_F(TRadioStreamThreadTest, ARequestDuringAReconnectionAttemptSavesTheRecordi
                             FServer->Root() + QStringLiteral("/streams/other.mp3")));
     const QString other = StreamURL(QStringLiteral("other.mp3"), KShortBuffer);
     const QString queryOther = QStringLiteral("reQueryPlay pqStreamURL ") + other;
+    const QStringList stopped{"reRecordingEnd 0", "reConnectionEnd 1", "reStopped 0"};
     const TReconnectionRequestCase cases[] = {
-        {"stop", TRequestAction::Stop},
-        {"another station", TRequestAction::PlayAnother},
-        {"closing", TRequestAction::Close},
+        {"stop", TRequestAction::Stop, stopped},
+        {"another station",
+         TRequestAction::PlayAnother,
+         {"reRecordingEnd 0", queryOther, "reConnectionEnd 1", "reStopped 0", queryOther,
+          "reConnectionStart 0", "reConnectionEnd 0", "reBuffering", "rePlaying 0"}},
+        {"closing", TRequestAction::Close, stopped},
+        {"waiting for the worker, then a stop",
+         TRequestAction::AbortThenStop,
+         {"reConnectionEnd 1", "reRecordingEnd 0", "reStopped 0"}},
     };
     int number = 0;
     for (const TReconnectionRequestCase& c : cases) {
@@ -684,13 +693,12 @@ TEST_F(TRadioStreamThreadTest, ARequestDuringAReconnectionAttemptSavesTheRecordi
             TRadioStreamThread::Initialize(FWindow->Handle());
             TRadioStreamThread::SetReconnectInterval(20ms);
             break;
+        case TRequestAction::AbortThenStop:
+            TRadioStreamThread::AbortAndWait();
+            TRadioStreamThread::Stop();
+            break;
         }
-        const QStringList tail = c.Action == TRequestAction::PlayAnother
-                                     ? QStringList{queryOther,    "reConnectionEnd 1",   "reStopped 0",
-                                                   queryOther,    "reConnectionStart 0", "reConnectionEnd 0",
-                                                   "reBuffering", "rePlaying 0"}
-                                     : QStringList{"reConnectionEnd 1", "reStopped 0"};
-        EXPECT_EQ(EventsAfter(attempt), QStringList{"reRecordingEnd 0"} + tail);
+        EXPECT_EQ(EventsAfter(attempt), c.Events);
         ASSERT_EQ(FSaved.size(), 1);
         EXPECT_TRUE(FSaved.first().contains(QLatin1String("/tone/A - One"))) << FSaved.first().toStdString();
         EXPECT_EQ(TRadioStreamThread::RecordMode(), 0);
