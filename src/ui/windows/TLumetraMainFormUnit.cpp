@@ -79,7 +79,15 @@ TLumetraMainForm::TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* pare
     FormCreate();
 }
 
-TLumetraMainForm::~TLumetraMainForm() = default;
+TLumetraMainForm::~TLumetraMainForm()
+{
+    // The lists' data accessors unhook themselves from the datasets when they go, and the datasets
+    // are members of this window: the children are freed first, while the datasets still exist, and
+    // newest first, so that nothing outlives what it was built on (a list its frame and filter boxes).
+    const QObjectList children = this->children();
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        delete *child;
+}
 
 void TLumetraMainForm::FormCreate()
 {
