@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "audio/TAudioFileStreamUnit.h"
@@ -437,6 +438,17 @@ void TLumetraMainForm::OpenRecordModeMenu()
 {
     const QPoint topLeft = RecordModeButton->mapToGlobal(QPoint(0, 0));
     RecordModeButtonPopupMenu->popup(QPoint(topLeft.x(), topLeft.y() + RecordButton->height() - 2));
+}
+
+void TLumetraMainForm::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (FIsPainted)
+        return;
+    FIsPainted = true;
+    // The children paint after this and the whole window is flushed to the screen before the event
+    // loop takes the next event.
+    QTimer::singleShot(0, this, [] { qCInfo(lcMainForm) << "main window painted"; });
 }
 
 bool TLumetraMainForm::eventFilter(QObject* watched, QEvent* event)

@@ -156,6 +156,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The first paint is logged ("main window painted") once it is on the screen: start-up is timed
+    // from outside up to that line.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FormCreate();
@@ -192,6 +195,7 @@ private:
     bool FIsAutoPlayingStarted = false;
     bool FIsAlreadyClosing = false;
     bool FIsInitialized = false;
+    bool FIsPainted = false;
     bool FIsRecordButtonDown = false;
     // The recording mode that reRecordingStart reported; 0 while not recording.
     int FRecordingMode = 0;
