@@ -2,33 +2,40 @@
 // stations written by the catalogue generator's code into a temporary user data folder: the
 // all-stations list (rows of 45 pixels in a 450-pixel view, the main skin applied) scrolled by one
 // row and by a page, each step with and without the painting the event loop then does, so the first
-// figure is the whole user-interface work of the step; a keystroke in the country box narrowing its list; and the
-// heap the list framework holds for 1 to 300,000 items.
+// figure is the whole user-interface work of the step; a keystroke in the country box narrowing its list; a
+// keystroke in the main window's title box over the whole catalogue; and the heap the list framework
+// holds for 1 to 300,000 items.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <chrono>
 #include <memory>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "catalogue/TLumetraDataBasesUnit.h"
+#include "catalogue/TStationsFilterUnit.h"
 #include "catalogue_generator/TCatalogueFiles.h"
 #include "catalogue_generator/TSyntheticCatalogue.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/skin/TSkin.h"
 #include "platform/skin/TSkinDataName.h"
+#include "ui/TLumetraMasterFormUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/lists/TLumetraListPanelUnit.h"
+#include "ui/windows/TLumetraMainFormUnit.h"
 
 namespace {
 
@@ -43,6 +50,8 @@ TLumetraDataBases& DataBases()
     static QTemporaryDir root;
     static std::unique_ptr<TLumetraDataBases> dataBases = [] {
         qputenv("XDG_DATA_HOME", QFile::encodeName(root.path()));
+        // The main window's settings go to the same temporary folder, not to the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config"));
         const QString folder = P::GetUserDataFolderPath();
         WriteShippedData(MakeSyntheticCatalogue(KStations, 20261212), folder);
         QFile::copy(folder + "/empty_favourites.db", P::GetFavouritesDBFilePath());
@@ -152,6 +161,60 @@ void BM_CountryKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_CountryKeystroke)->Unit(benchmark::kMicrosecond);
 
+// One keystroke in the title box of the real main window over the 300,000 stations: the key event goes
+// to the box (which repaints), and once the filter's typing pause (250 ms) is over, the all-stations
+// list filters the catalogue (title, counts of the country, genre and bitrate boxes) and the event
+// loop repaints what changed. The time is the user-interface thread's work of both parts; the pause,
+// in which it is idle, is left out (it sleeps until the filter's timer is due). The keys type "rock"
+// and erase it again, one key per iteration, five times over.
+void BM_TitleKeystroke(benchmark::State& state)
+{
+    DataBases(); // the catalogue in the user data folder, and the texts
+    TLumetraMasterForm masterForm;
+    TLumetraMainForm form(&masterForm);
+    form.show();
+    QApplication::processEvents();
+    const TCustomStationsFilter& filter = form.RadioListBox->DBData()->StationsFilter();
+    struct TKey
+    {
+        Qt::Key Key;
+        QString Text;
+    };
+    const QString erase(QChar(0x08));
+    const TKey keys[] = {{Qt::Key_R, QStringLiteral("r")}, {Qt::Key_O, QStringLiteral("o")},
+                         {Qt::Key_C, QStringLiteral("c")}, {Qt::Key_K, QStringLiteral("k")},
+                         {Qt::Key_Backspace, erase},       {Qt::Key_Backspace, erase},
+                         {Qt::Key_Backspace, erase},       {Qt::Key_Backspace, erase}};
+    std::size_t next = 0;
+    int rowsOfRock = 0;
+    double filterSeconds = 0;
+    for (auto _ : state) {
+        const TKey& key = keys[next];
+        next = (next + 1) % std::size(keys);
+        const auto keyStart = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, key.Key, Qt::NoModifier, key.Text);
+        QApplication::sendEvent(form.TitleEdit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key.Key, Qt::NoModifier, key.Text);
+        QApplication::sendEvent(form.TitleEdit, &release);
+        QApplication::processEvents();
+        const auto keyEnd = std::chrono::steady_clock::now();
+        QThread::msleep(260);
+        const auto filterStart = std::chrono::steady_clock::now();
+        for (int round = 0; round < 100 && filter.IsScheduled(); ++round)
+            QApplication::processEvents();
+        QApplication::processEvents(); // the repaints the filter's run asked for
+        const auto filterEnd = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> work = (keyEnd - keyStart) + (filterEnd - filterStart);
+        state.SetIterationTime(work.count());
+        filterSeconds += std::chrono::duration<double>(filterEnd - filterStart).count();
+        if (form.TitleEdit->text() == QStringLiteral("rock"))
+            rowsOfRock = form.RadioListBox->GetItemsCount();
+    }
+    state.counters["RowsOfRock"] = rowsOfRock;
+    state.counters["FilterPartMs"] = filterSeconds * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TitleKeystroke)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // A list with only a count (no data), to show what the framework holds per list.
 class TCountList : public TPopupMenuListBox
 {
@@ -197,6 +260,7 @@ BENCHMARK(BM_FrameworkHeap)->Arg(1)->Arg(1000)->Arg(300000)->Iterations(20)->Uni
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("KOLVENA_AUDIO_OUTPUT", "null");
     QApplication application(argc, argv);
     TSkin::Initialize(application, QString());
     benchmark::Initialize(&argc, argv);
