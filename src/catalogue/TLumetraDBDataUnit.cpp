@@ -67,12 +67,15 @@ TCatalogueClone::TCatalogueClone(TDataSet& stationsDB)
 {
     FClone.CloneCursor(stationsDB);
     FClone.SetAfterPost(stationsDB.AfterPost());
-    FClone.AddIndex(QStringLiteral("PrimIDIndex"), QStringLiteral("ID"), {.Primary = true});
-    FClone.SetIndexName(QStringLiteral("PrimIDIndex"));
 }
 
 bool TCatalogueClone::Find(const QString& id)
 {
+    if (!FIndexed) {
+        FClone.AddIndex(QStringLiteral("PrimIDIndex"), QStringLiteral("ID"), {.Primary = true});
+        FClone.SetIndexName(QStringLiteral("PrimIDIndex"));
+        FIndexed = true;
+    }
     return FClone.FindKey(id);
 }
 

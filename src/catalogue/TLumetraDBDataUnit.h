@@ -32,7 +32,9 @@ public:
 };
 
 // What favourites and history share: a clone of the catalogue ordered by identifier, from which the
-// bitrates are read and to which a chosen bitrate is written.
+// bitrates are read and to which a chosen bitrate is written. Its record is meaningful only after a
+// Find. The identifier index is built by the first Find, not at start: sorting 300,000 keys costs
+// tens of milliseconds, and an empty favourites or history list never looks a station up.
 class TCatalogueClone
 {
 public:
@@ -43,6 +45,7 @@ public:
 
 private:
     TDataSet FClone;
+    bool FIndexed = false;
 };
 
 class TCustomLumetraDBData

@@ -96,6 +96,26 @@ TEST_F(TDBDataTest, RemovingAFavouriteHiddenByTheFavouritesFilterDeletesItsRecor
     EXPECT_EQ(favourites.GetTitle(0), "Jazz Lounge");
 }
 
+// Empty favourites and history sort no identifiers at start; the first station they show is still
+// found in the catalogue.
+TEST_F(TDBDataTest, EmptyListsIndexTheCatalogueCloneOnlyWhenAStationIsFirstLookedUp)
+{
+    WriteDefaultFiles();
+    OpenDataBases();
+    TLumetraStationsDBData stations(Stations(), Favourites(), History());
+    TLumetraFavouritesDBData favourites(Stations(), Favourites(), History());
+    TLumetraHistoryDBData history(Stations(), Favourites(), History());
+    EXPECT_EQ(favourites.StationsDBClone()->IndexName(), "");
+    EXPECT_EQ(history.StationsDBClone()->IndexName(), "");
+
+    stations.AddToFavouritesDB(2);
+    favourites.Filter().ApplyFilter();
+    ASSERT_EQ(favourites.RecordCount(), 1);
+    EXPECT_EQ(favourites.GetBitrates(0), "32 64");
+    EXPECT_EQ(favourites.StationsDBClone()->IndexName(), "PrimIDIndex");
+    EXPECT_EQ(history.StationsDBClone()->IndexName(), "");
+}
+
 TEST_F(TDBDataTest, ChosenBitrateOfAFavouriteIsStoredInTheCatalogue)
 {
     WriteDefaultFiles();
