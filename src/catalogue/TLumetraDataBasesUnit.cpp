@@ -1,5 +1,6 @@
 #include "catalogue/TLumetraDataBasesUnit.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -26,7 +27,26 @@ void LoadWithIndex(TDataSet& dataSet, const TDataBaseFile& file)
     dataSet.SetIndexName(file.IndexName);
 }
 
-// Loads the file; on failure restores it once from its backup and tries again.
+// Whether both files exist and hold the same bytes. Reading both back from the page cache costs a
+// fraction of rewriting a 30 MiB backup at every start.
+bool SameContents(const QString& path, const QString& otherPath)
+{
+    QFile file(path);
+    QFile other(otherPath);
+    if (!file.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || file.size() != other.size())
+        return false;
+    constexpr qint64 KChunk = 1 << 20;
+    for (;;) {
+        const QByteArray chunk = file.read(KChunk);
+        if (chunk != other.read(KChunk))
+            return false;
+        if (chunk.size() < KChunk)
+            return file.atEnd() && other.atEnd();
+    }
+}
+
+// Loads the file; on failure restores it once from its backup and tries again. A good load renews
+// the backup unless it already holds the very same bytes.
 void OpenWithBackup(TDataSet& dataSet, const TDataBaseFile& file)
 {
     bool restored = false;
@@ -41,7 +61,7 @@ void OpenWithBackup(TDataSet& dataSet, const TDataBaseFile& file)
             restored = true;
         }
     }
-    if (!restored)
+    if (!restored && !SameContents(file.FilePath, file.BackupFilePath))
         CopyFileForcingFolder(file.FilePath, file.BackupFilePath);
 }
 

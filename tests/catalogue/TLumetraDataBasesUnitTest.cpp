@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,45 @@ TEST_F(TDataBasesTest, GoodLoadOpensEveryDataSetAndRenewsTheBackups)
                                        {P::GetHistoryDBFilePath(), P::GetHistoryDBBackupFilePath()},
                                        {P::GetUserStationsDBFilePath(), P::GetUserStationsDBBackupFilePath()}})
         EXPECT_EQ(ReadTestFile(backup), ReadTestFile(file)) << backup.toStdString();
+}
+
+// The identity of the file the path names: a renewed backup is a new file put in place.
+ino_t Inode(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A good load leaves a backup that already holds the same bytes untouched, and renews one that
+// differs from the file in any way: the file changed since, or the backup was damaged in place.
+TEST_F(TDataBasesTest, GoodLoadRenewsTheBackupOnlyWhenItDiffersFromTheFile)
+{
+    enum class TChange { None, NewerFile, BackupByteFlipped, BackupTruncated, BackupMissing };
+    for (const TChange change :
+         {TChange::None, TChange::NewerFile, TChange::BackupByteFlipped, TChange::BackupTruncated, TChange::BackupMissing}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        WriteDefaultFiles();
+        WriteHistory({{DefaultStations()[0], 46000.5}});
+        OpenDataBases(); // leaves good backups
+        FDataBases.reset();
+        const QString backup = P::GetHistoryDBBackupFilePath();
+        const QByteArray old = ReadTestFile(backup);
+        if (change == TChange::NewerFile) {
+            WriteHistory({{DefaultStations()[0], 46000.5}, {DefaultStations()[1], 46001.5}});
+        } else if (change == TChange::BackupByteFlipped) {
+            ASSERT_TRUE(WriteTestFile(backup, Damaged(old, 1)));
+        } else if (change == TChange::BackupTruncated) {
+            ASSERT_TRUE(WriteTestFile(backup, Damaged(old, 0)));
+        } else if (change == TChange::BackupMissing) {
+            ASSERT_TRUE(QFile::remove(backup));
+        }
+        const ino_t before = Inode(backup);
+
+        OpenDataBases();
+        EXPECT_EQ(ReadTestFile(backup), ReadTestFile(P::GetHistoryDBFilePath()));
+        EXPECT_EQ(Inode(backup) == before, change == TChange::None);
+        FDataBases.reset();
+    }
 }
 
 // A damaged file is replaced from its backup, which is then not renewed in that run.
