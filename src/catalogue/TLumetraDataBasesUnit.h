@@ -20,7 +20,7 @@ public:
 
     // Opens the four datasets in the order catalogue, favourites, history, user stations. A file that
     // fails to load (or to build its index) is replaced once from its copy in "Backup/"; a good load
-    // without a restore renews that copy. Raises the dataset's ELMCorrupted...File error when there
+    // without a restore renews that copy unless it already holds the same bytes. Raises the dataset's ELMCorrupted...File error when there
     // is no usable copy or the restored file fails too.
     void Open();
 
