@@ -39,6 +39,7 @@ int RunSettingsCommand(const QStringList& arguments, QTextStream& out, QTextStre
         {TSettings::MaxReconnectAttemptsNumberName,
          [] { return QString::number(TSettings::MaxReconnectAttemptsNumber()); }},
         {TSettings::ActiveLCIDName, [] { return QString::number(TSettings::ActiveLCID()); }},
+        {TSettings::ShowTrackNotificationsName, [] { return QString::number(TSettings::ShowTrackNotifications()); }},
     };
     for (const auto& [name, read] : settings)
         out << name << "=" << read() << "\n";

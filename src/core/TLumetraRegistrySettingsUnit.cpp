@@ -19,6 +19,7 @@ const QString TSettings::MusicFolderName = QStringLiteral("MusicFolder");
 const QString TSettings::ReconnectName = QStringLiteral("Reconnect");
 const QString TSettings::MaxReconnectAttemptsNumberName = QStringLiteral("MaxReconnectAttemptsNumber");
 const QString TSettings::ActiveLCIDName = QStringLiteral("ActiveLCID");
+const QString TSettings::ShowTrackNotificationsName = QStringLiteral("ShowTrackNotifications");
 
 namespace {
 constexpr std::int32_t KMin = std::numeric_limits<std::int32_t>::min();
@@ -42,6 +43,7 @@ void TSettings::Initialize()
         RegisterNumericParam(ReconnectName, 0, 1, 1);
         RegisterNumericParam(MaxReconnectAttemptsNumberName, KMin, KMax, 0);
         RegisterNumericParam(ActiveLCIDName, KMin, KMax, 1049);
+        RegisterNumericParam(ShowTrackNotificationsName, 0, 1, 0);
     });
 }
 
@@ -123,3 +125,5 @@ void TSettings::SetMaxReconnectAttemptsNumber(std::int32_t value)
 }
 std::int32_t TSettings::ActiveLCID() { return GetNumeric(ActiveLCIDName); }
 void TSettings::SetActiveLCID(std::int32_t value) { SetNumeric(ActiveLCIDName, value); }
+bool TSettings::ShowTrackNotifications() { return GetNumeric(ShowTrackNotificationsName) != 0; }
+void TSettings::SetShowTrackNotifications(bool value) { SetNumeric(ShowTrackNotificationsName, value ? 1 : 0); }

@@ -43,6 +43,9 @@ public:
     static void SetMaxReconnectAttemptsNumber(std::int32_t value);
     static std::int32_t ActiveLCID();
     static void SetActiveLCID(std::int32_t value);
+    // A desktop notification at every change of the stream's track title; off by default.
+    static bool ShowTrackNotifications();
+    static void SetShowTrackNotifications(bool value);
 
     // Registry value names.
     static const QString VolumeName;
@@ -57,4 +60,5 @@ public:
     static const QString ReconnectName;
     static const QString MaxReconnectAttemptsNumberName;
     static const QString ActiveLCIDName;
+    static const QString ShowTrackNotificationsName;
 };

@@ -25,6 +25,7 @@ constexpr TLumetraDefaultString DefaultStrings[] = {
     {u"AutomationGroupBox_Caption", u"Автоматика"},
     {u"AutorunCheckBox_Caption", u"Запускать программу при старте Windows"},
     {u"AutoPlayCheckBox_Caption", u"Автовоспроизведение при старте программы"},
+    {u"ShowTrackNotificationsCheckBox_Caption", u"Показывать уведомление о смене трека"},
     {u"MusicFolderGroupBox_Caption", u"Папка для сохранения музыки"},
     {u"ProxyGroupBox_Caption", u"Использовать прокси"},
     {u"ProxyAddressLabel_Caption", u"Адрес:"},

@@ -49,6 +49,7 @@ TEST_F(TLumetraRegistrySettingsTest, FreshHiveReadsDefaultsWithoutStoringThem)
         {"Reconnect", [] { return QVariant(TSettings::Reconnect()); }, true},
         {"MaxReconnectAttemptsNumber", [] { return QVariant(TSettings::MaxReconnectAttemptsNumber()); }, 0},
         {"ActiveLCID", [] { return QVariant(TSettings::ActiveLCID()); }, 1049},
+        {"ShowTrackNotifications", [] { return QVariant(TSettings::ShowTrackNotifications()); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
@@ -83,6 +84,7 @@ TEST_F(TLumetraRegistrySettingsTest, OutOfRangeValuesClampOnReadOnly)
         {"AutoPlayOnStartUpTabSheet", 7, [] { return int(TSettings::AutoPlayOnStartUpTabSheet()); }, 3},
         {"Reconnect", 5, [] { return int(TSettings::Reconnect()); }, 1},
         {"Reconnect", -1, [] { return int(TSettings::Reconnect()); }, 0},
+        {"ShowTrackNotifications", -1, [] { return int(TSettings::ShowTrackNotifications()); }, 0},
         {"MaxReconnectAttemptsNumber", -7, [] { return TSettings::MaxReconnectAttemptsNumber(); }, -7},
     };
     for (const auto& c : cases) {

@@ -35,6 +35,7 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"AutomationGroupBox_Caption",
     u"AutorunCheckBox_Caption",
     u"AutoPlayCheckBox_Caption",
+    u"ShowTrackNotificationsCheckBox_Caption",
     u"MusicFolderGroupBox_Caption",
     u"ProxyGroupBox_Caption",
     u"ProxyAddressLabel_Caption",
@@ -351,9 +352,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 138u);
+    EXPECT_EQ(ProgramKeys.size(), 139u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 317u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 318u);
     EXPECT_EQ(actual, expected);
 }
 
