@@ -19,7 +19,7 @@ packages=(
   python3 openssl curl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light icecast2 ezstream
-  xvfb xauth xdotool
+  xvfb xauth xdotool dbus-daemon
 )
 
 sudo_cmd=()
