@@ -100,6 +100,7 @@ void TLumetraFilesData::Scan(const QString& folderPath)
 
 void TLumetraFilesData::Add(const QString& filePath)
 {
+    std::erase_if(FFullFilesData, [&](const TFileData& file) { return file.Path == filePath; });
     FFullFilesData.insert(FFullFilesData.begin(), MakeFileData(filePath));
     FFilesFilter->RefreshCounters();
 }

@@ -49,7 +49,8 @@ public:
     explicit TLumetraFilesData(const QString& filePath);
     ~TLumetraFilesData();
 
-    // A file the recorder has just saved goes to the top; the filtered list follows with the filter.
+    // A file the recorder has just saved goes to the top, in place of the entry of the same path when
+    // the save replaced a listed file; the filtered list follows with the filter.
     void Add(const QString& filePath);
     // Deletes the file from disk and, only when that succeeded, from the catalogue.
     void Delete(const QString& filePath);

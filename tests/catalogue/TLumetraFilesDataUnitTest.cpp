@@ -80,6 +80,21 @@ TEST_F(TFilesDataTest, AddedFileComesFirstOnceTheFilterRan)
     EXPECT_EQ(data.Times().Items(trToday).Counter, 1);
 }
 
+// A save over a listed file (its path already known) moves its one row to the top, with its new time.
+TEST_F(TFilesDataTest, AddedFileOfAListedPathReplacesItsEntry)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString replaced = MakeFile("replaced.mp3", now.addDays(-40));
+    MakeFile("other.mp3", now.addDays(-2));
+    TLumetraFilesData data(Folder());
+    MakeFile("replaced.mp3", now);
+    data.Add(replaced);
+    WaitForFilter(data.FilesFilter());
+    EXPECT_EQ(Names(data), (QStringList{"replaced", "other"}));
+    ASSERT_EQ(data.FullFilesData().size(), 2u);
+    EXPECT_EQ(data.Times().Items(trToday).Counter, 1);
+}
+
 TEST_F(TFilesDataTest, TimeChoiceKeepsTheTimeCountsAndTitleSearchRecountsThem)
 {
     const QDateTime now = QDateTime::currentDateTime();
