@@ -13,7 +13,7 @@
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
-#include "platform/skin/TSkinDataName.h"
+#include "ui/LumetraUiUtils.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/lists/TLumetraListPanelUnit.h"
 
@@ -131,19 +131,11 @@ void TLumetraCustomListBox::Activate()
                  [&filter](int index) { filter.SetCountryID(index); });
     BindComboBox(GenresComboBox, FDBData->Genres(), filter.GenreID(),
                  [&filter](int index) { filter.SetGenreID(index); });
-    if (TitleEdit) {
-        FBindings.push_back(connect(TitleEdit, &QLineEdit::textChanged, this,
-                                    &TLumetraCustomListBox::OnTitleEditChangeEvent));
-        if (!TitleEdit->actions().isEmpty())
-            FBindings.push_back(
-                connect(TitleEdit->actions().constFirst(), &QAction::triggered, TitleEdit, &QLineEdit::clear));
-        {
-            const QSignalBlocker blocker(TitleEdit);
-            TitleEdit->setText(filter.TitleFilter());
-        }
-        OnTitleEditChangeEvent(TitleEdit->text());
-        TitleEdit->setCursorPosition(static_cast<int>(TitleEdit->text().size()));
-    }
+    if (TitleEdit)
+        for (const QMetaObject::Connection& binding :
+             BindTitleEdit(TitleEdit, this, filter.TitleFilter(),
+                           [this](const QString& text) { OnTitleEditChangeEvent(text); }))
+            FBindings.push_back(binding);
     RepaintVisibleItems();
 }
 
@@ -155,12 +147,7 @@ void TLumetraCustomListBox::Deactivate()
 
 void TLumetraCustomListBox::OnTitleEditChangeEvent(const QString& text)
 {
-    const QString name = text.isEmpty() ? QStringLiteral("title_edit") : QStringLiteral("title_active_edit");
-    if (SkinDataName(TitleEdit) != name) {
-        SetSkinDataName(TitleEdit, name);
-        TitleEdit->deselect();
-        TitleEdit->setCursorPosition(static_cast<int>(text.size()));
-    }
+    ApplyTitleEditSkin(TitleEdit);
     FDBData->StationsFilter().SetTitleFilter(text);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
-#include <QMovie>
 
 #include "audio/TRadioStreamThreadUnit.h"
 #include "catalogue/TLumetraDBDataUnit.h"
@@ -12,7 +11,6 @@
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/skin/TSkinDataName.h"
 #include "platform/skin/TSkinFonts.h"
-#include "platform/skin/TSkinPictures.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/lists/TSelectBitrateComboBoxUnit.h"
 
@@ -29,17 +27,6 @@ constexpr QSize KFavouriteSize(12, 11);
 QString Text(const char* key)
 {
     return LocalizationManager->GetText(QString::fromLatin1(key));
-}
-
-void SetTextColor(QWidget* widget, const QColor& color)
-{
-    if (widget->palette().color(QPalette::WindowText) == color)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
 }
 
 std::int32_t DecodeOrInvalid(const QString& id)
@@ -228,16 +215,7 @@ void TLumetraListPanel::LoadStateImage()
         picture = IsSelected() ? QStringLiteral("RecSelectedPicture") : QStringLiteral("RecPicture");
     else if (IsPlayingStation() && ListBox().PlayingPanelState.State == psPlaying)
         picture = IsSelected() ? QStringLiteral("PlayingSelectedPicture") : QStringLiteral("PlayingPicture");
-    StateImage->setVisible(!picture.isEmpty());
-    if (StateImage->property("pictureName").toString() == picture)
-        return;
-    StateImage->setProperty("pictureName", picture);
-    if (QMovie* old = StateImage->movie())
-        old->deleteLater();
-    QMovie* movie = picture.isEmpty() ? nullptr : SkinMovie(picture, StateImage);
-    StateImage->setMovie(movie);
-    if (movie)
-        movie->start();
+    ShowStatePicture(StateImage, picture);
 }
 
 void TLumetraListPanel::FillBitrates(const std::function<bool(int bitrate, bool isActive)>& accept)
