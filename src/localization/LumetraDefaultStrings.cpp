@@ -76,6 +76,7 @@ constexpr TLumetraDefaultString DefaultStrings[] = {
     {u"ListBoxMenu_CopyTagsItem_Caption", u"Скопировать название трека"},
     {u"ListBoxMenu_FileLocationItem_Caption", u"Расположение файла"},
     {u"ListBoxMenu_DeleteFileItem_Caption", u"Удалить файл"},
+    {u"DeleteFile_Confirmation_Text", u"Удалить файл с диска безвозвратно?"},
     {u"RecordMenu_CurrentTrackFromBeginningItem_Caption", u"Записать текущий трек с начала"},
     {u"RecordMenu_CurrentTrackFromBeginningAndSoOnItem_Caption",
      u"Записать текущий трек с начала и все последующие"},

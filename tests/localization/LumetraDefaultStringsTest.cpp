@@ -86,6 +86,7 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"ListBoxMenu_CopyTagsItem_Caption",
     u"ListBoxMenu_FileLocationItem_Caption",
     u"ListBoxMenu_DeleteFileItem_Caption",
+    u"DeleteFile_Confirmation_Text",
     u"RecordMenu_CurrentTrackFromBeginningItem_Caption",
     u"RecordMenu_CurrentTrackFromBeginningAndSoOnItem_Caption",
     u"RecordMenu_StreamFromNowMenuItem_Caption",

@@ -16,9 +16,12 @@
 #include "platform/skin/TSkinDataName.h"
 #include "platform/skin/TSkinPictures.h"
 #include "catalogue/TLumetraDBDataUnit.h"
+#include "catalogue/TLumetraFilesDataUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
 #include "ui/controls/TLumetraTrayIconUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/controls/TVolumeGaugeUnit.h"
+#include "ui/lists/TFileListBoxUnit.h"
 #include "ui/lists/TLumetraHistoryListPanelUnit.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/lists/TLumetraListPanelUnit.h"
@@ -276,19 +279,25 @@ void CreateFilterComboBoxes(TLumetraMainForm& form)
     form.BitratesComboBox->SetShowCounterOnMainItem(false);
 }
 
-// A station list over the tab sheet's frame, with the shared filter controls and menu.
-template <typename TList, typename TPanel> TList* CreateStationList(TLumetraMainForm& form, QWidget* tabSheet)
+// A list of 45-pixel rows over the tab sheet's frame.
+template <typename TList, typename TPanel> TList* CreateList(TLumetraMainForm& form, QWidget* tabSheet)
 {
     CreateListFrame(tabSheet);
     // The page control lays its sheets out only when shown; the rows need their width now.
     tabSheet->resize(form.MainPageControl->width(), form.MainPageControl->height() - KTabHeight);
     tabSheet->layout()->activate();
-    auto* list = new TList(
-        &form, tabSheet->findChild<QWidget*>(QStringLiteral("radio_scrollbox")),
-        tabSheet->findChild<QScrollBar*>(QStringLiteral("radio_scrollbar")),
-        [](TDynamicListBox& owner) { return new TPanel(static_cast<TLumetraCustomListBox&>(owner)); });
+    auto* list = new TList(&form, tabSheet->findChild<QWidget*>(QStringLiteral("radio_scrollbox")),
+                           tabSheet->findChild<QScrollBar*>(QStringLiteral("radio_scrollbar")),
+                           [](TDynamicListBox& owner) { return new TPanel(static_cast<TList&>(owner)); });
     list->ItemHeight = KItemHeight;
     list->ButtonScrollValue = KItemHeight;
+    return list;
+}
+
+// A station list over the tab sheet's frame, with the shared filter controls and menu.
+template <typename TList, typename TPanel> TList* CreateStationList(TLumetraMainForm& form, QWidget* tabSheet)
+{
+    auto* list = CreateList<TList, TPanel>(form, tabSheet);
     list->CountriesComboBox = form.CountriesComboBox;
     list->GenresComboBox = form.GenresComboBox;
     list->TitleEdit = form.TitleEdit;
@@ -363,8 +372,7 @@ void InitializeInterface(TLumetraMainForm& form)
     sizeGrip->setFixedSize(KGripSize, KGripSize);
     sizeGrip->move(TLumetraMainForm::KFormWidth - sizeGrip->width(), KBottomPanelHeight - sizeGrip->height());
     // One list per tab sheet, in the order all stations, favourites, history, recorded files, user
-    // stations. The recorded files and user stations tabs hold their lists' frames; their lists come
-    // with their own units.
+    // stations. The user stations tab holds its list's frame; its list comes with its own unit.
     form.layout()->activate(); // the lists' rows take the width their box has now
     TLumetraDataBases& dataBases = form.DataBases();
     form.RadioListBox = CreateStationList<TLumetraListBox, TLumetraListPanel>(form, form.RadioTabSheet);
@@ -387,6 +395,11 @@ void InitializeInterface(TLumetraMainForm& form)
                                         static_cast<TLumetraCustomListBox*>(form.FavouritesListBox),
                                         static_cast<TLumetraCustomListBox*>(form.HistoryListBox)})
         list->SetPopupMenu(form.ListBoxPopupMenu);
-    CreateListFrame(form.RecordedTabSheet);
+    form.RecordedListBox = CreateList<TFileListBox, TFileListPanel>(form, form.RecordedTabSheet);
+    form.RecordedListBox->TimesComboBox = form.BitratesComboBox;
+    form.RecordedListBox->TitleEdit = form.TitleEdit;
+    form.RecordedListBox->Initialize();
+    form.RecordedListBox->SetPopupMenu(form.ListBoxPopupMenu);
+    form.RecordedListBox->SetData(std::make_unique<TLumetraFilesData>(TLumetraRegistrySettings::MusicFolder()));
     CreateListFrame(form.UserStationsTabSheet);
 }

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -26,10 +27,13 @@
 #include "platform/shell/TApplicationVersion.h"
 #include "platform/skin/TSkin.h"
 #include "catalogue/TLumetraDBDataUnit.h"
+#include "catalogue/TLumetraFilesDataUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
 #include "ui/controls/TLumetraTrayIconUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/controls/TVolumeGaugeUnit.h"
+#include "platform/messages/TMainThread.h"
+#include "ui/lists/TFileListBoxUnit.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/windows/InitializeInterfaceUnit.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
@@ -82,6 +86,7 @@ TLumetraMainForm::TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* pare
 
 TLumetraMainForm::~TLumetraMainForm()
 {
+    TRadioStream::OnSave = nullptr;
     // The lists' data accessors unhook themselves from the datasets when they go, and the datasets
     // are members of this window: the children are freed first, while the datasets still exist, and
     // newest first, so that nothing outlives what it was built on (a list its frame and filter boxes).
@@ -98,6 +103,7 @@ void TLumetraMainForm::FormCreate()
     PlaceForm();
     FDataBases->Open();
     InitializeInterface(*this);
+    RecordedListBox->OnConfirmDelete = [this](const QString& filePath) { return ConfirmFileDeletion(filePath); };
     CaptionBar->SetCaption(windowTitle());
     ConnectDataBaseEvents();
     VolumeGauge->InitValue(TLumetraRegistrySettings::Volume());
@@ -112,8 +118,10 @@ void TLumetraMainForm::FormCreate()
 void TLumetraMainForm::InitializePlayback()
 {
     TRadioStream::Initialize();
-    // Before a recorded file is written and after it, the recorded files list drops and adds it, when
-    // that list exists (TRadioStream::OnBeforeSave, TRadioStream::OnSave).
+    // A file the recorder writes over a listed one replaces its row when it is added, and the old row
+    // stays while the save might still fail (the old file is kept whole then): nothing to do before
+    // the save.
+    TRadioStream::OnSave = [this](const QString& filePath) { RadioStreamSaveEvent(filePath); };
     TRadioStreamThread::Initialize(MessageHandle());
     TAudioFileStream::Initialize(MessageHandle());
 }
@@ -219,7 +227,7 @@ void TLumetraMainForm::HandleMessage(TMessage& message)
         break;
     case WM_AUDIO_FILE_EVENT:
         AudioFileEvent(message);
-        // Then to the recorded files list when it exists, and the tray.
+        RecordedListBox->AudioFileEventMessage(message);
         LumetraTrayIcon->HandleMessage(message);
         break;
     case WM_SHOW_MAIN_FORM:
@@ -274,6 +282,23 @@ void TLumetraMainForm::AudioFileEvent(TMessage& message)
     default:
         break;
     }
+}
+
+void TLumetraMainForm::RadioStreamSaveEvent(const QString& filePath)
+{
+    RunOnThreadOf(this, [this, filePath] {
+        if (RecordedListBox)
+            RecordedListBox->Add(filePath);
+    });
+}
+
+// A recorded file is deleted from disk, not to a trash: the person confirms it first.
+bool TLumetraMainForm::ConfirmFileDeletion(const QString& filePath)
+{
+    const QString text = Text("DeleteFile_Confirmation_Text") + QStringLiteral("\n") + QFileInfo(filePath).fileName();
+    return FMasterForm &&
+           FMasterForm->MessageDialog(QMessageBox::Question, FMasterForm->ResourceString(QStringLiteral("MSG_CAP_CONFIRM")),
+                                      text, QMessageBox::Ok | QMessageBox::Cancel, this) == QMessageBox::Ok;
 }
 
 // The person learns that a recording could not be saved under its name, and where its audio went. The
@@ -334,6 +359,7 @@ void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
     static_cast<TLumetraDBData*>(RadioListBox->DBData())->Bitrates().RefreshStringValues();
     static_cast<TLumetraDBData*>(FavouritesListBox->DBData())->Bitrates().RefreshStringValues();
     static_cast<TLumetraHistoryDBData*>(HistoryListBox->DBData())->Times().RefreshStringValues();
+    RecordedListBox->Data()->Times().RefreshStringValues();
     for (TCustomRadiostationParamComboBox* comboBox :
          std::initializer_list<TCustomRadiostationParamComboBox*>{CountriesComboBox, GenresComboBox,
                                                                   BitratesComboBox})
@@ -386,7 +412,14 @@ void TLumetraMainForm::PlayButtonClick()
             PlayButton->SetState(0, false);
         return;
     }
-    // The my-stations and MP3 lists play their active items when they exist.
+    if (MainPageControl->currentIndex() == tiRecorded) {
+        if (RecordedListBox->ActiveItemIndex() < 0)
+            return;
+        PlayButton->SetState(KPlayingGroupIndex, true);
+        RecordedListBox->PlaySelected();
+        return;
+    }
+    // The my-stations list plays its active item when it exists.
     TLumetraCustomListBox* list = StationListOfTab(MainPageControl->currentIndex());
     if (!list || list->SelectedItemEncodedID.isEmpty())
         return;
@@ -516,7 +549,11 @@ void TLumetraMainForm::MainPageControlTabChange()
         if (list != shown)
             list->Deactivate();
     }
-    // The my-stations and MP3 lists are activated here when they exist.
+    if (tab == tiRecorded)
+        RecordedListBox->Activate();
+    else
+        RecordedListBox->Deactivate();
+    // The my-stations list is activated here when it exists.
     if (shown)
         shown->Activate();
 }

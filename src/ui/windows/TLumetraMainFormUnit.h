@@ -13,6 +13,7 @@ class QActionGroup;
 class QFrame;
 class QLineEdit;
 class QMenu;
+class TFileListBox;
 class TLumetraCustomListBox;
 class TLumetraHistoryListBox;
 class TLumetraListBox;
@@ -88,6 +89,8 @@ public:
     TLumetraListBox* RadioListBox = nullptr;
     TLumetraListBox* FavouritesListBox = nullptr;
     TLumetraHistoryListBox* HistoryListBox = nullptr;
+    // The MP3 tab's list; the settings window calls its Relocate when it applies the music folder.
+    TFileListBox* RecordedListBox = nullptr;
     QFrame* BottomControlsPanel = nullptr;
     TRadiostationParamEditComboBox* CountriesComboBox = nullptr;
     TRadiostationParamEditComboBox* GenresComboBox = nullptr;
@@ -173,6 +176,9 @@ private:
     TLumetraCustomListBox* StationListOfTab(int index) const;
     void ConnectDataBaseEvents();
     void RecordingSaveFailed(const TMessage& message);
+    // The recorder has written a file (on whichever thread saved it): the MP3 list shows it.
+    void RadioStreamSaveEvent(const QString& filePath);
+    bool ConfirmFileDeletion(const QString& filePath);
 
     void RadioStreamEvent(TMessage& message);
     void AudioFileEvent(TMessage& message);
