@@ -16,15 +16,23 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QTabBar>
+#include <QTimer>
 
 #include "TCatalogueFixture.h"
+#include "audio/TRadioStreamUnit.h"
 #include "catalogue/TLumetraDBValueConverterUnit.h"
+#include "catalogue/TLumetraFilesDataUnit.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+#include "support/TTestFiles.h"
+#include "ui/lists/TFileListBoxUnit.h"
 #include "ui/controls/TLumetraTrayIconUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/controls/TVolumeGaugeUnit.h"
@@ -653,6 +661,7 @@ TEST_P(MainFormTabs, EnableTheFilterBoxesOfTheShownList)
     EXPECT_EQ(form.RadioListBox->Activated(), GetParam().Tab == 0);
     EXPECT_EQ(form.FavouritesListBox->Activated(), GetParam().Tab == 2);
     EXPECT_EQ(form.HistoryListBox->Activated(), GetParam().Tab == 3);
+    EXPECT_EQ(form.RecordedListBox->Activated(), GetParam().Tab == 4);
 }
 
 // The window hands every playback and file event on to the station lists and the tray icon.
@@ -677,6 +686,7 @@ TEST_F(TMainFormFixture, HandsPlaybackEventsOnToTheListsAndTheTray)
     SendThroughHandle(WM_AUDIO_FILE_EVENT, fePlaying, reinterpret_cast<LPARAM>(path.utf16()));
     EXPECT_EQ(form.LumetraTrayIcon->IconIndex(), TLumetraTrayIcon::tpPlaying);
     EXPECT_EQ(form.LumetraTrayIcon->toolTip(), QStringLiteral("Artist - Title"));
+    EXPECT_EQ(form.RecordedListBox->PlayingFilePath, path);
 }
 
 // The play button plays the station selected in the shown list, which goes to the history and is
@@ -780,6 +790,41 @@ TEST_F(TMainFormFixture, ListMenuShowsTheItemsOfTheRowsList)
     const QStringList historyItems = visibleFor(form.HistoryListBox);
     EXPECT_TRUE(historyItems.contains("RemoveFromHistoryMenuItem")) << historyItems.join(' ').toStdString();
     EXPECT_TRUE(historyItems.contains("ClearHistoryMenuItem"));
+}
+
+// A file the recorder saves is listed first in the MP3 tab; deleting it asks in the skinned message box
+// and deletes only on OK.
+TEST_F(TMainFormFixture, RecordedFileIsListedAndItsDeletionAsksFirst)
+{
+    const QString older = TLumetraRegistrySettings::MusicFolder() + "Older.mp3";
+    ASSERT_TRUE(WriteTestFile(older, "x"));
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    form.MainPageControl->setCurrentIndex(TLumetraMainForm::tiRecorded);
+    const QString saved = TLumetraRegistrySettings::MusicFolder() + "Station/Artist - Title.mp3";
+    ASSERT_TRUE(WriteTestFile(saved, "x"));
+    TRadioStream::OnSave(saved);
+    TFileListBox& list = *form.RecordedListBox;
+    QElapsedTimer timer;
+    timer.start();
+    while (list.Data()->FilesFilter().IsScheduled() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(list.ItemsCount(), 2);
+    EXPECT_EQ(list.ItemPath(0), saved);
+
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+        QString question;
+        QTimer::singleShot(0, [&question, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            box->button(answer)->click();
+        });
+        form.ListBoxPopupMenu->setProperty("popupComponent", QVariant::fromValue<QObject*>(list.ActualItems()[0]));
+        form.ListBoxPopupMenuItemClickEvent(form.DeleteFileMenuItem);
+        EXPECT_EQ(question, QStringLiteral("Удалить файл с диска безвозвратно?\nArtist - Title.mp3"));
+        EXPECT_EQ(QFileInfo::exists(saved), answer == QMessageBox::Cancel);
+    }
 }
 
 } // namespace
