@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +24,8 @@
 #include "platform/skin/TSkinFonts.h"
 #include "ui/controls/TMP3TrackBarUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
+
+Q_LOGGING_CATEGORY(lcFileList, "kolvena.filelist")
 
 namespace {
 
@@ -465,6 +468,7 @@ void TFileListPanel::TrackBarChange(int value)
         return;
     TAudioEngine& engine = GetAudioEngine();
     engine.SetPosition(channel, engine.SecondsToBytes(channel, value));
+    qCInfo(lcFileList).noquote() << QStringLiteral("position %1 s in %2").arg(value).arg(FPath);
     ListBox().TimerTime = value / KSecondsPerDay;
     SetTimerText(ListBox().TimerTime);
 }

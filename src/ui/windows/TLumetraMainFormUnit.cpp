@@ -226,6 +226,7 @@ void TLumetraMainForm::HandleMessage(TMessage& message)
         LumetraTrayIcon->HandleMessage(message);
         break;
     case WM_AUDIO_FILE_EVENT:
+        qCInfo(lcMainForm).noquote() << DescribeEventMessage(message);
         AudioFileEvent(message);
         RecordedListBox->AudioFileEventMessage(message);
         LumetraTrayIcon->HandleMessage(message);
