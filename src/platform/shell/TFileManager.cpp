@@ -25,8 +25,9 @@ void ShowItemInFileManager(const QString& FilePath, QObject* Context, std::funct
         QTimer::singleShot(0, Context, [Done = std::move(Done)] { Done(false); });
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(KService), QString::fromLatin1(KPath),
-                                                       QString::fromLatin1(KInterface), QStringLiteral("ShowItems"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(KService), QString::fromLatin1(KPath),
+                                       QString::fromLatin1(KInterface), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(FilePath).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, KCallTimeoutMs), Context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, Context,

@@ -21,7 +21,8 @@ int TMP3TrackBar::ValueAt(int x) const
     // The handle's centre follows the pointer; it travels the groove less its own width.
     const int span = groove.width() - handle.width();
     const int offset = x - groove.x() - handle.width() / 2;
-    return QStyle::sliderValueFromPosition(minimum(), maximum(), offset, std::max(span, 1), option.upsideDown);
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), offset, std::max(span, 1),
+                                           option.upsideDown);
 }
 
 void TMP3TrackBar::mousePressEvent(QMouseEvent* event)

@@ -357,7 +357,8 @@ TFileListPanel::TFileListPanel(TFileListBox& listBox)
     FormatLabel->move(FormatLabel->x(), secondLineTop);
     SetSkinDataName(TrackBar, QStringLiteral("mp3_trackbar"));
     TrackBar->setGeometry(InfoLabel->x(), InfoLabel->y(),
-                          listBox.ScrollBox()->contentsRect().width() - 2 * InfoLabel->x() - 50, KTrackBarHeight);
+                          listBox.ScrollBox()->contentsRect().width() - 2 * InfoLabel->x() - 50,
+                          KTrackBarHeight);
     TrackBar->hide();
     connect(TrackBar, &QSlider::valueChanged, this, &TFileListPanel::TrackBarChange);
 }
@@ -411,7 +412,8 @@ void TFileListPanel::LoadTimer(const TAudioFileFacts& facts)
 
 void TFileListPanel::LoadTitle()
 {
-    TitleLabel->setText(TitleLabel->CropText(FileTitle(FPath), TimerLabel->x() - KRightMargin - TitleLabel->x()));
+    TitleLabel->setText(
+        TitleLabel->CropText(FileTitle(FPath), TimerLabel->x() - KRightMargin - TitleLabel->x()));
     TitleLabel->adjustSize();
     SetTextColor(TitleLabel, IsPlayingFile() ? KPlayingTextColor : KTextColor);
 }
@@ -420,7 +422,8 @@ void TFileListPanel::LoadFormat(const TAudioFileFacts& facts)
 {
     QString text = FileExtension(FPath);
     if (facts.IsOpened && facts.Size >= 0 && facts.Seconds > 0)
-        text += QStringLiteral(", %1 kbps").arg(std::lround(static_cast<double>(facts.Size) * 8 / facts.Seconds / 1000));
+        text += QStringLiteral(", %1 kbps")
+                    .arg(std::lround(static_cast<double>(facts.Size) * 8 / facts.Seconds / 1000));
     FormatLabel->setText(text);
     PlaceAtRight(FormatLabel, width(), FormatLabel->y());
 }
@@ -441,7 +444,8 @@ void TFileListPanel::LoadInfo()
 
 void TFileListPanel::LoadTrackBar()
 {
-    const QString name = IsSelected() ? QStringLiteral("mp3_selected_trackbar") : QStringLiteral("mp3_playing_trackbar");
+    const QString name =
+        IsSelected() ? QStringLiteral("mp3_selected_trackbar") : QStringLiteral("mp3_playing_trackbar");
     SetSkinDataName(TrackBar, name);
     TrackBar->resize(FormatLabel->x() - TrackBar->x() - 9, TrackBar->height());
     // The person's hand on the bar wins over the clock until it lets go.

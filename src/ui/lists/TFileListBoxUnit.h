@@ -33,8 +33,8 @@ struct TFileMenuItems
 // What a row shows of a file that it learns by opening the file as the player would.
 struct TAudioFileFacts
 {
-    bool IsOpened = false; // the file opened as audio; the rest is meaningful only then
-    double Seconds = 0;    // play length
+    bool IsOpened = false;  // the file opened as audio; the rest is meaningful only then
+    double Seconds = 0;     // play length
     std::int64_t Size = -1; // bytes; -1 when unknown
 };
 

@@ -131,9 +131,10 @@ protected:
         const QString path = Folder() + relative;
         QDir().mkpath(QFileInfo(path).path());
         QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a", "libmp3lame",
-                                "-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0", "-f", "mp3", path});
+        ffmpeg.start("ffmpeg",
+                     {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                      QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a", "libmp3lame",
+                      "-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0", "-f", "mp3", path});
         EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << path.toStdString();
         SetSaved(path, saved);
         return path;
@@ -150,7 +151,8 @@ protected:
     static void SetSaved(const QString& path, const QDateTime& saved)
     {
         QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::Append) && file.setFileTime(saved, QFileDevice::FileModificationTime));
+        EXPECT_TRUE(file.open(QIODevice::Append) &&
+                    file.setFileTime(saved, QFileDevice::FileModificationTime));
     }
 
     TFileListPanel& Row(int index) const
@@ -267,8 +269,8 @@ TEST_F(TFileListTest, RowShowsFormatLengthAndSavedTime)
         EXPECT_EQ(row.FormatLabel->geometry().right(), row.width() - 5);
         EXPECT_FALSE(row.TrackBar->isVisible());
     }
-    EXPECT_EQ(Row(0).InfoLabel->text(), "Сохранено " + locale.toString(saved.date(), QLocale::ShortFormat) + " " +
-                                            locale.toString(saved.time(), QLocale::ShortFormat));
+    EXPECT_EQ(Row(0).InfoLabel->text(), "Сохранено " + locale.toString(saved.date(), QLocale::ShortFormat) +
+                                            " " + locale.toString(saved.time(), QLocale::ShortFormat));
 }
 
 // The recorder's save lists a new file at the top, and a file written over a listed one keeps one row.
@@ -313,10 +315,11 @@ TEST_F(TFileListTest, DeleteAsksThenRemovesTheFileAndItsRow)
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_EQ(Titles(), QStringList{"First"});
 
-    EXPECT_EQ(VisibleMenuItems(0), (QStringList{"PlayMenuItem", "PlayFileDividerMenuItem", "FileLocationMenuItem",
-                                                "DeleteFileMenuItem"}));
+    EXPECT_EQ(VisibleMenuItems(0), (QStringList{"PlayMenuItem", "PlayFileDividerMenuItem",
+                                                "FileLocationMenuItem", "DeleteFileMenuItem"}));
     FList->PlayingFilePath = first; // as fePlaying sets it
-    EXPECT_EQ(VisibleMenuItems(0), (QStringList{"StopMenuItem", "PlayFileDividerMenuItem", "FileLocationMenuItem"}));
+    EXPECT_EQ(VisibleMenuItems(0),
+              (QStringList{"StopMenuItem", "PlayFileDividerMenuItem", "FileLocationMenuItem"}));
     EXPECT_TRUE(QFileInfo::exists(first));
 }
 
@@ -382,7 +385,8 @@ TEST_F(TFileListTest, PositionBarSeeksInThePlayingFile)
     const std::uint64_t seekedTo = 55 * 128000 / 8;
     EXPECT_TRUE(WaitUntil([] {
         return TAudioFileStream::Channel() == 0 ||
-               GetAudioEngine().GetFilePosition(TAudioFileStream::Channel(), TFilePosition::Current) >= seekedTo;
+               GetAudioEngine().GetFilePosition(TAudioFileStream::Channel(), TFilePosition::Current) >=
+                   seekedTo;
     }));
     // The only file has ended: the player stops.
     EXPECT_TRUE(WaitUntil([this] { return FList->PlayingFilePath.isEmpty(); }));

@@ -88,7 +88,8 @@ QString WaitForLogLine(TKolvenaOnDisplay& kolvena, const QRegularExpression& lin
 // The length of an audio file in seconds as ffprobe reads it; 0 when it cannot.
 double Seconds(const QString& path)
 {
-    return RunTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}).toDouble();
+    return RunTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+        .toDouble();
 }
 
 // An earlier recording, Seconds of a tone, saved DaysAgo days ago at the path; false on failure.
@@ -96,11 +97,12 @@ bool PlaceEarlierRecording(const QString& path, double seconds, int daysAgo)
 {
     QDir().mkpath(QFileInfo(path).path());
     RunTool("ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                       QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), "-c:a", "libmp3lame", "-b:a",
-                       "128k", path});
+                       QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), "-c:a", "libmp3lame",
+                       "-b:a", "128k", path});
     QFile file(path);
     return file.size() > 0 && file.open(QIODevice::Append) &&
-           file.setFileTime(QDateTime::currentDateTime().addDays(-daysAgo), QFileDevice::FileModificationTime);
+           file.setFileTime(QDateTime::currentDateTime().addDays(-daysAgo),
+                            QFileDevice::FileModificationTime);
 }
 
 // A person records a stretch of a station, opens the MP3 tab, finds the recording as its first row,
@@ -135,7 +137,8 @@ TEST_P(KolvenaRecordedFiles, RecordFindPlayAndSeek)
     // The station plays from the start; the record-mode menu's last item records the stream from now until
     // the record button is pressed again.
     ASSERT_TRUE(WaitForRequest(server, KToneStreamPath, 0))
-        << "screenshot: " << SaveScreenshot("mp3-play-station").toStdString() << "\n" << kolvena.Log().toStdString();
+        << "screenshot: " << SaveScreenshot("mp3-play-station").toStdString() << "\n"
+        << kolvena.Log().toStdString();
     Click(window, KRecordModeButton);
     ASSERT_TRUE(WaitForVisibleWindows(2)) << "screenshot: " << SaveScreenshot("mp3-mode-menu").toStdString();
     PressKeys({"Up", "Return"});
@@ -151,9 +154,11 @@ TEST_P(KolvenaRecordedFiles, RecordFindPlayAndSeek)
     // The recording is the MP3 tab's first row; a double click plays it (and stops the station).
     Click(window, KMP3Tab);
     Click(window, KFirstRow, 2);
-    ASSERT_FALSE(WaitForLogLine(kolvena, QRegularExpression("fePlaying " + QRegularExpression::escape(recording)))
-                     .isEmpty())
-        << "screenshot: " << SaveScreenshot("mp3-play-file").toStdString() << "\n" << kolvena.Log().toStdString();
+    ASSERT_FALSE(
+        WaitForLogLine(kolvena, QRegularExpression("fePlaying " + QRegularExpression::escape(recording)))
+            .isEmpty())
+        << "screenshot: " << SaveScreenshot("mp3-play-file").toStdString() << "\n"
+        << kolvena.Log().toStdString();
     QThread::sleep(2); // the elapsed time and the bar move on
     SaveGalleryPicture(QStringLiteral("%1-mp3").arg(GetParam().Name), window);
 
@@ -165,9 +170,11 @@ TEST_P(KolvenaRecordedFiles, RecordFindPlayAndSeek)
     const int position = QRegularExpression("(\\d+)").match(seek).captured(1).toInt();
     EXPECT_GE(position, static_cast<int>(length) - 4) << seek.toStdString();
     EXPECT_FALSE(WaitForLogLine(kolvena, QRegularExpression("feFinished"), 10000).isEmpty())
-        << "screenshot: " << SaveScreenshot("mp3-finish").toStdString() << "\n" << kolvena.Log().toStdString();
+        << "screenshot: " << SaveScreenshot("mp3-finish").toStdString() << "\n"
+        << kolvena.Log().toStdString();
     // The next file of the list follows.
-    EXPECT_FALSE(WaitForLogLine(kolvena, QRegularExpression("fePlaying .*Morning Glow\\.mp3"), 10000).isEmpty())
+    EXPECT_FALSE(
+        WaitForLogLine(kolvena, QRegularExpression("fePlaying .*Morning Glow\\.mp3"), 10000).isEmpty())
         << kolvena.Log().toStdString();
     QuitFromSystemMenu(window);
     EXPECT_TRUE(kolvena.WaitForExit()) << kolvena.Log().toStdString();
@@ -175,6 +182,7 @@ TEST_P(KolvenaRecordedFiles, RecordFindPlayAndSeek)
 
 INSTANTIATE_TEST_SUITE_P(Languages, KolvenaRecordedFiles,
                          ::testing::Values(TLanguageCase{"ru", 1049, "ru_RU.UTF-8"},
-                                           TLanguageCase{"en", 1033, "en_GB.UTF-8"}), TCaseName());
+                                           TLanguageCase{"en", 1033, "en_GB.UTF-8"}),
+                         TCaseName());
 
 } // namespace
