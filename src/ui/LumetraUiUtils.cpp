@@ -79,7 +79,8 @@ void ShowStatePicture(QLabel* label, const QString& picture)
 
 void ApplyTitleEditSkin(QLineEdit* edit)
 {
-    const QString name = edit->text().isEmpty() ? QStringLiteral("title_edit") : QStringLiteral("title_active_edit");
+    const QString name =
+        edit->text().isEmpty() ? QStringLiteral("title_edit") : QStringLiteral("title_active_edit");
     if (SkinDataName(edit) == name)
         return;
     SetSkinDataName(edit, name);
@@ -90,7 +91,8 @@ void ApplyTitleEditSkin(QLineEdit* edit)
 std::vector<QMetaObject::Connection> BindTitleEdit(QLineEdit* edit, QObject* receiver, const QString& text,
                                                    const std::function<void(const QString&)>& onChange)
 {
-    std::vector<QMetaObject::Connection> bindings{QObject::connect(edit, &QLineEdit::textChanged, receiver, onChange)};
+    std::vector<QMetaObject::Connection> bindings{
+        QObject::connect(edit, &QLineEdit::textChanged, receiver, onChange)};
     if (!edit->actions().isEmpty())
         bindings.push_back(
             QObject::connect(edit->actions().constFirst(), &QAction::triggered, edit, &QLineEdit::clear));

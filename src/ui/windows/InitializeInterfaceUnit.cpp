@@ -400,6 +400,7 @@ void InitializeInterface(TLumetraMainForm& form)
     form.RecordedListBox->TitleEdit = form.TitleEdit;
     form.RecordedListBox->Initialize();
     form.RecordedListBox->SetPopupMenu(form.ListBoxPopupMenu);
-    form.RecordedListBox->SetData(std::make_unique<TLumetraFilesData>(TLumetraRegistrySettings::MusicFolder()));
+    form.RecordedListBox->SetData(
+        std::make_unique<TLumetraFilesData>(TLumetraRegistrySettings::MusicFolder()));
     CreateListFrame(form.UserStationsTabSheet);
 }

@@ -103,7 +103,9 @@ void TLumetraMainForm::FormCreate()
     PlaceForm();
     FDataBases->Open();
     InitializeInterface(*this);
-    RecordedListBox->OnConfirmDelete = [this](const QString& filePath) { return ConfirmFileDeletion(filePath); };
+    RecordedListBox->OnConfirmDelete = [this](const QString& filePath) {
+        return ConfirmFileDeletion(filePath);
+    };
     CaptionBar->SetCaption(windowTitle());
     ConnectDataBaseEvents();
     VolumeGauge->InitValue(TLumetraRegistrySettings::Volume());
@@ -296,10 +298,12 @@ void TLumetraMainForm::RadioStreamSaveEvent(const QString& filePath)
 // A recorded file is deleted from disk, not to a trash: the person confirms it first.
 bool TLumetraMainForm::ConfirmFileDeletion(const QString& filePath)
 {
-    const QString text = Text("DeleteFile_Confirmation_Text") + QStringLiteral("\n") + QFileInfo(filePath).fileName();
+    const QString text =
+        Text("DeleteFile_Confirmation_Text") + QStringLiteral("\n") + QFileInfo(filePath).fileName();
     return FMasterForm &&
-           FMasterForm->MessageDialog(QMessageBox::Question, FMasterForm->ResourceString(QStringLiteral("MSG_CAP_CONFIRM")),
-                                      text, QMessageBox::Ok | QMessageBox::Cancel, this) == QMessageBox::Ok;
+           FMasterForm->MessageDialog(QMessageBox::Question,
+                                      FMasterForm->ResourceString(QStringLiteral("MSG_CAP_CONFIRM")), text,
+                                      QMessageBox::Ok | QMessageBox::Cancel, this) == QMessageBox::Ok;
 }
 
 // The person learns that a recording could not be saved under its name, and where its audio went. The

@@ -820,7 +820,8 @@ TEST_F(TMainFormFixture, RecordedFileIsListedAndItsDeletionAsksFirst)
             question = box->text();
             box->button(answer)->click();
         });
-        form.ListBoxPopupMenu->setProperty("popupComponent", QVariant::fromValue<QObject*>(list.ActualItems()[0]));
+        form.ListBoxPopupMenu->setProperty("popupComponent",
+                                           QVariant::fromValue<QObject*>(list.ActualItems()[0]));
         form.ListBoxPopupMenuItemClickEvent(form.DeleteFileMenuItem);
         EXPECT_EQ(question, QStringLiteral("Удалить файл с диска безвозвратно?\nArtist - Title.mp3"));
         EXPECT_EQ(QFileInfo::exists(saved), answer == QMessageBox::Cancel);
