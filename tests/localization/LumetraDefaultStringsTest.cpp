@@ -353,9 +353,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 139u);
+    EXPECT_EQ(ProgramKeys.size(), 140u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 318u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 319u);
     EXPECT_EQ(actual, expected);
 }
 
