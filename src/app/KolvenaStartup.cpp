@@ -22,6 +22,8 @@
 #include "platform/instance/TNamedMutex.h"
 #include "ui/LumetraUiUtils.h"
 #include "ui/windows/TLumetraMainFormUnit.h"
+#include "ui/windows/TLumetraUpdateDBFormUnit.h"
+#include "ui/windows/TLumetraUpdateOfferDialogUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "kolvena.startup")
@@ -101,11 +103,42 @@ void ReportRejectedLanguages()
                              "\n\n" + lines.join('\n'));
 }
 
-int RunWindows(const TNamedMutex& mutex)
+// The update check shows its offers over the windows while they exist.
+class TUpdateOfferOwner
+{
+public:
+    TUpdateOfferOwner(TLumetraUpdateOfferDialog* dialog, QWidget* owner) : FDialog(dialog)
+    {
+        if (FDialog)
+            FDialog->SetOwner(owner);
+    }
+    ~TUpdateOfferOwner()
+    {
+        if (FDialog)
+            FDialog->SetOwner(nullptr);
+    }
+
+private:
+    TLumetraUpdateOfferDialog* const FDialog;
+};
+
+int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOfferDialog>& updateOfferDialog)
 {
     SetBroadcastToFormsHook([](TMessage& message) { BroadcastToForms(message); });
     TLumetraMasterForm masterForm;
+    const TUpdateOfferOwner offerOwner(updateOfferDialog.get(), &masterForm);
+    TLumetraUpdateDBForm updateDBForm(&masterForm);
+    updateDBForm.PromptWhenOutdated();
+    // An update from the start-up prompt that succeeded has started the new instance already.
+    if (updateDBForm.IsRestarting()) {
+        SetBroadcastToFormsHook(nullptr);
+        return 0;
+    }
     TLumetraMainForm mainForm(&masterForm);
+    mainForm.SetUpdateDBForm(&updateDBForm);
+    mainForm.SetUpdateOfferDialog(updateOfferDialog);
+    QObject::connect(&updateDBForm, &TLumetraUpdateDBForm::TerminateRequested, &mainForm,
+                     &TLumetraMainForm::CloseProgram);
     TInstanceListener listener(mainForm.MessageHandle(), {WM_SHOW_MAIN_FORM});
     listener.Listen(mutex, KMainFormClass);
     mainForm.show();
@@ -115,7 +148,7 @@ int RunWindows(const TNamedMutex& mutex)
     return exitCode;
 }
 
-int RunOrdinaryStart()
+int RunOrdinaryStart(const std::shared_ptr<TLumetraUpdateOfferDialog>& updateOfferDialog)
 {
     TNamedMutex mutex;
     if (TNamedMutex::Exists(KMutexName) || !mutex.Create(KMutexName)) {
@@ -135,14 +168,14 @@ int RunOrdinaryStart()
                                                 ? " (built-in texts)"
                                                 : "");
     ReportRejectedLanguages();
-    const int exitCode = CheckIntegrity() ? RunWindows(mutex) : 1;
+    const int exitCode = CheckIntegrity() ? RunWindows(mutex, updateOfferDialog) : 1;
     LocalizationManager.reset();
     return exitCode;
 }
 
 } // namespace
 
-int RunKolvena(int argc, char** argv)
+int RunKolvena(int argc, char** argv, const std::shared_ptr<TLumetraUpdateOfferDialog>& updateOfferDialog)
 {
     const QString firstArgument = FirstArgument(argc, argv);
     TLumetraRegistrySettings::Initialize();
@@ -163,5 +196,5 @@ int RunKolvena(int argc, char** argv)
         qCCritical(lcStartup).noquote() << caption + ":" << text; // also for a terminal or a log
         QMessageBox::critical(nullptr, caption, text);
     });
-    return TCrashReporter::RunGuarded(&RunOrdinaryStart);
+    return TCrashReporter::RunGuarded([&updateOfferDialog] { return RunOrdinaryStart(updateOfferDialog); });
 }

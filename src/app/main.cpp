@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "app/KolvenaStartup.h"
-#include "update/TUnshownUpdateOfferDialog.h"
+#include "ui/windows/TLumetraUpdateOfferDialogUnit.h"
 #include "update/Updater.h"
 
 namespace {
@@ -28,14 +28,17 @@ int main(int argc, char** argv)
     // Qt takes the first thread that uses it for the main thread, and delivers the window system's
     // input only there: this thread claims it before the update check's thread can.
     QThread::currentThread();
-    // The automatic update check starts when the program is loaded, before the start-up routine.
-    // Until the windows bring the offer dialog, an offer is only logged and never marked as seen.
+    // The automatic update check starts when the program is loaded, before the start-up routine. Its
+    // offer waits for the windows; a start that makes none (a second instance, an installer start)
+    // shows nothing, and an offer nobody saw is not marked as seen.
     TUpdateCheckOptions options;
     options.Arguments = ArgumentsWithoutProgram(argc, argv);
-    std::future<TUpdateCheckResult> check = StartUpdateCheck(
-        TUpdateCheckMode::cmAutomatic, std::make_shared<TUnshownUpdateOfferDialog>(), std::move(options));
+    const auto offerDialog = std::make_shared<TLumetraUpdateOfferDialog>();
+    std::future<TUpdateCheckResult> check =
+        StartUpdateCheck(TUpdateCheckMode::cmAutomatic, offerDialog, std::move(options));
 
-    const int exitCode = RunKolvena(argc, argv);
+    const int exitCode = RunKolvena(argc, argv, offerDialog);
+    offerDialog->SetOwner(nullptr);
 
     // A check still waiting for the network must not run on while the process tears its statics
     // down: everything of the program is saved by now, so the process ends at once.

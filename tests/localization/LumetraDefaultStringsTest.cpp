@@ -106,6 +106,18 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"UpdateDB_UpdateSucceed_Text",
     u"UpdateDB_UpdateAborted_Text",
     u"UpdateDB_UpdateFailed_Text",
+    u"UpdateDB_FailureBusy_Text",
+    u"UpdateDB_FailureDownload_Text",
+    u"UpdateDB_FailureBadDocument_Text",
+    u"UpdateDB_FailureReplace_Text",
+    u"UpdateDB_OldDBKept_Text",
+    u"UpdateDB_RestartFailed_Text",
+    u"UpdateOffer_Header_Text",
+    u"UpdateOffer_Version_Text",
+    u"UpdateOffer_Skip_Text",
+    u"UpdateOffer_Download_Text",
+    u"UpdateOffer_NoNewVersion_Text",
+    u"UpdateOffer_CheckFailed_Text",
     u"AboutForm_Caption",
     u"About_FullProgramName_Text",
     u"About_Version_Text",
@@ -353,9 +365,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 140u);
+    EXPECT_EQ(ProgramKeys.size(), 152u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 319u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 331u);
     EXPECT_EQ(actual, expected);
 }
 

@@ -39,6 +39,8 @@
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
 #include "ui/windows/TSkinSpeedButtonUnit.h"
+#include "ui/windows/TLumetraUpdateDBFormUnit.h"
+#include "update/Updater.h"
 
 Q_LOGGING_CATEGORY(lcMainForm, "kolvena.mainform")
 
@@ -606,12 +608,15 @@ void TLumetraMainForm::SystemMenuItemClickEvent(QAction* item)
         ShowAndSwitchTo();
     else if (item == HideMainFormMenuItem)
         HideToTray();
+    else if (item == UpdateMenuItem && FUpdateOfferDialog)
+        CheckForUpdates(FUpdateOfferDialog);
+    else if (item == UpdateDBMenuItem && FUpdateDBForm)
+        FUpdateDBForm->ShowManual();
     else if (item == MusicFolderMenuItem)
         QDesktopServices::openUrl(QUrl::fromLocalFile(TLumetraRegistrySettings::MusicFolder()));
     else if (item == CloseMenuItem)
         CloseProgram();
-    // The program update check, the catalogue update window, the settings window and the about window
-    // open from their items when those windows exist.
+    // The settings window and the about window open from their items when those windows exist.
 }
 
 void TLumetraMainForm::SkinMainFormSkinMenuOpen()

@@ -18,6 +18,8 @@ class TLumetraCustomListBox;
 class TLumetraHistoryListBox;
 class TLumetraListBox;
 class TLumetraMasterForm;
+class TLumetraUpdateDBForm;
+class IUpdateOfferDialog;
 class TLumetraTrayIcon;
 class TRadiostationParamEditComboBox;
 class TRadiostationParamFixedComboBox;
@@ -68,6 +70,11 @@ public:
     // The program's end: stops playback, waits for a running worker and closes the master form.
     // The stored station survives, so the next start resumes it.
     void CloseProgram();
+
+    // What the system menu's update items open; set by the start-up routine (an item without its
+    // window does nothing).
+    void SetUpdateDBForm(TLumetraUpdateDBForm* form) { FUpdateDBForm = form; }
+    void SetUpdateOfferDialog(std::shared_ptr<IUpdateOfferDialog> dialog) { FUpdateOfferDialog = std::move(dialog); }
 
     // Controls made by InitializeInterface, owned by the window (Qt parent-child).
     // The tray icon; where the desktop has no tray, the window minimises instead of hiding (a hidden
@@ -196,6 +203,8 @@ private:
     void OpenRecordModeMenu();
 
     TLumetraMasterForm* FMasterForm;
+    TLumetraUpdateDBForm* FUpdateDBForm = nullptr;
+    std::shared_ptr<IUpdateOfferDialog> FUpdateOfferDialog;
     std::unique_ptr<TLumetraDataBases> FDataBases;
     std::unique_ptr<TMessageWindow> FMessageWindow;
     bool FIsAutoPlayingStarted = false;

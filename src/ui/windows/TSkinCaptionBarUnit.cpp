@@ -15,7 +15,7 @@ constexpr int KCaptionHeight = 22;
 
 } // namespace
 
-TSkinCaptionBar::TSkinCaptionBar(QWidget* window)
+TSkinCaptionBar::TSkinCaptionBar(QWidget* window, bool hasButtons)
     : QFrame(window), FSystemMenuButton(new QPushButton(this)), FCaptionLabel(new QLabel(this))
 {
     setObjectName(QStringLiteral("caption_panel"));
@@ -37,6 +37,10 @@ TSkinCaptionBar::TSkinCaptionBar(QWidget* window)
     layout->setSpacing(4);
     layout->addWidget(FSystemMenuButton);
     layout->addWidget(FCaptionLabel, 1);
+    if (!hasButtons) {
+        FSystemMenuButton->hide();
+        return;
+    }
     layout->addWidget(AddCaptionButton(QStringLiteral("minimizetotray_stdbutton")));
     layout->addWidget(AddCaptionButton(QStringLiteral("close_stdbutton")));
 }

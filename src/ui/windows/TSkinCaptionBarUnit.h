@@ -8,12 +8,13 @@ class QPushButton;
 // The caption bar of a window that draws its own caption (the main window has no frame of the window
 // manager): the system-menu button with the program's icon, the caption, and the skin's caption
 // buttons "minimizetotray_stdbutton" and "close_stdbutton". Dragging the bar moves the window through
-// the window system; the skin-data name of the bar is "caption_panel". User-interface thread only.
+// the window system; the skin-data name of the bar is "caption_panel". A window without border icons
+// gives it no buttons: the bar then shows only the caption. User-interface thread only.
 class TSkinCaptionBar : public QFrame
 {
     Q_OBJECT
 public:
-    explicit TSkinCaptionBar(QWidget* window);
+    explicit TSkinCaptionBar(QWidget* window, bool hasButtons = true);
 
     void SetCaption(const QString& caption);
     QString Caption() const;
