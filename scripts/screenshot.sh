@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 out=${1:-docs/kolvena.png}
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target kolvena >/dev/null
+cmake --build --preset release --target kolvena kolvena-cli >/dev/null
 bin=build/release/bin
 demo=build/demo
 python3 tools/demo/make_demo_root.py --data "$bin/Data" --out "$demo"
@@ -55,6 +55,8 @@ export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb KOLVENA_AUDIO_OUTPU
   KOLVENA_CATALOGUE_HOST="$host" KOLVENA_STREAM_HOST="$host" KOLVENA_UPDATE_HOST="$host" KOLVENA_WEB_HOST="$host"
 
 "$bin/kolvena" -install
+# A catalogue refreshed from the demo server today: the start does not ask to update it first.
+"$bin/kolvena-cli" update-catalogue >/dev/null
 "$bin/kolvena" >"$work/kolvena.log" 2>&1 &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kolvena [0-9]+\.[0-9]+$' | head -n 1)

@@ -98,6 +98,9 @@ class Session:
                         KOLVENA_CATALOGUE_HOST=self.host, KOLVENA_STREAM_HOST=self.host,
                         KOLVENA_UPDATE_HOST=self.host, KOLVENA_WEB_HOST=self.host)
         subprocess.run([args.bin / "kolvena", "-install"], env=self.env, check=True)
+        # A catalogue refreshed from the demo server today: the start does not ask to update it first.
+        subprocess.run([args.bin / "kolvena-cli", "update-catalogue"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
         if args.stations:
             # The made-up catalogue replaces the shipped one in the user's data folder.
             subprocess.run([args.generator, "--synthetic", str(args.stations), "--seed", "20261212",

@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include "TFixtureServer.h"
+#include "core/TLumetraRegistrySettingsUnit.h"
+#include "platform/dataset/TDateTime.h"
 
 namespace {
 
@@ -93,6 +95,9 @@ TKolvenaOnDisplay::TKolvenaOnDisplay(const QStringList& arguments, const QString
 
 TKolvenaOnDisplay::TKolvenaOnDisplay(const QStringList& arguments, const THosts& hosts)
 {
+    if (!arguments.contains("-install") && !hosts.CatalogueNeverUpdated &&
+        !TLumetraRegistrySettings::IsRegistryParamExists(TLumetraRegistrySettings::LastDBUpdateDateTimeName))
+        TLumetraRegistrySettings::SetLastDBUpdateDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", DisplayName);
     environment.insert("QT_QPA_PLATFORM", "xcb");

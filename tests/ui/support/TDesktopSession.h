@@ -36,6 +36,9 @@ QString RunTool(const QString& program, const QStringList& arguments,
 
 // The real program in the test's private user environment (TScopedUserEnvironment), on the virtual
 // display, with the null sound output. The update check finds no server unless updateHost is given.
+// An ordinary start finds the catalogue updated today (unless the settings say otherwise or the test
+// asks for a catalogue that was never updated), so that the weekly catalogue update prompt does not
+// stand before the main window.
 class TKolvenaOnDisplay
 {
 public:
@@ -44,6 +47,7 @@ public:
         QString Stream;    // where the stations' playlists and streams are asked for ("127.0.0.1:port")
         QString Update;    // the program's update site
         QString Catalogue; // the catalogue update site
+        bool CatalogueNeverUpdated = false; // the start then asks to update the catalogue
     };
 
     explicit TKolvenaOnDisplay(const QStringList& arguments, const QString& streamHost = {});

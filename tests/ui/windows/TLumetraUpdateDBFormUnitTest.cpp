@@ -160,12 +160,14 @@ TEST_F(TLumetraUpdateDBFormTest, EachStateShowsItsControlsAndHeight)
 
 TEST_F(TLumetraUpdateDBFormTest, TextsFollowTheLanguageAndTheLastUpdate)
 {
-    for (const unsigned lcid : {0u, 1033u}) {
+    LocalizationManager = std::make_unique<TLumetraLocalizationManager>(
+        qEnvironmentVariable("KOLVENA_SOURCE_DIR") + "/resources/Lang");
+    for (const auto& [lcid, cancel] : {std::pair{0u, "Отмена"}, std::pair{1033u, "Cancel"}}) {
         LocalizationManager->SetActiveLCID(lcid);
         ForgetLastUpdate();
         TLumetraUpdateDBForm& form = CreateForm();
         EXPECT_EQ(form.windowTitle(), Text("UpdateDBForm_Caption"));
-        EXPECT_EQ(form.CancelButton->text(), Text("CancelButton_Caption"));
+        EXPECT_EQ(form.CancelButton->text(), QString::fromUtf8(cancel));
         EXPECT_EQ(form.OKButton->text(), "OK");
         EXPECT_EQ(form.DBAutoUpdateLabel->text(), Text("DBAutoUpdateLabel_Caption"));
         EXPECT_EQ(form.LastDBUpdateDateTimeLabel->text(), Text("DBNeverUpdated_Text"));
