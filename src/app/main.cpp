@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -28,6 +29,10 @@ int main(int argc, char** argv)
     // Qt takes the first thread that uses it for the main thread, and delivers the window system's
     // input only there: this thread claims it before the update check's thread can.
     QThread::currentThread();
+    // The log goes to standard error, which may be a pipe whose reader has gone (an instance started by
+    // a restart keeps the pipe of the one that started it): writing there fails instead of ending the
+    // program.
+    std::signal(SIGPIPE, SIG_IGN);
     // The automatic update check starts when the program is loaded, before the start-up routine. Its
     // offer waits for the windows; a start that makes none (a second instance, an installer start)
     // shows nothing, and an offer nobody saw is not marked as seen.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -246,11 +245,11 @@ void TLumetraUpdateDBForm::showEvent(QShowEvent* event)
         StartUpdate();
 }
 
-void TLumetraUpdateDBForm::closeEvent(QCloseEvent* event)
+void TLumetraUpdateDBForm::reject()
 {
     if (IsDBUpdateRunning && FThread)
         FThread->Abort();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 void TLumetraUpdateDBForm::OKButtonClick()

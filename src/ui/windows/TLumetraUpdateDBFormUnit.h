@@ -75,6 +75,10 @@ public:
 
     void HandleMessage(TMessage& message) override;
 
+    // Closing the window (the cancel button, Escape, the end of a successful update) aborts a
+    // running update.
+    void reject() override;
+
     // The update thread's events.
     void ThreadSetStateEvent(TUpdateDBThreadState state);
     void ThreadProgressEvent(std::uint8_t percent);
@@ -96,7 +100,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

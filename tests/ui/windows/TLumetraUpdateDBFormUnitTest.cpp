@@ -284,6 +284,26 @@ TEST_F(TLumetraUpdateDBFormTest, AFailedUpdateKeepsTheCatalogueAndTheProgramRunn
     form.close();
 }
 
+TEST_F(TLumetraUpdateDBFormTest, CancelDuringTheDownloadAbortsTheUpdate)
+{
+    StartServer();
+    ASSERT_TRUE(FServer.SetFaultRules(
+        {QJsonObject{{"path", "/convert/"}, {"params", QJsonObject{{"stall", 60}, {"stall_at", 100}}}}}));
+    const QByteArray before = ReadTestFile(TLumetraPathManager::GetStationsDBFilePath());
+    TLumetraUpdateDBForm& form = CreateForm();
+    form.SetDBFormState(TUpdateDBFormState::fsManual);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return FServer.Requests().size() > 0; }));
+
+    form.CancelButton->click();
+    EXPECT_FALSE(form.isVisible());
+    // The hidden window still takes the update's end.
+    ASSERT_TRUE(WaitFor([&] { return !form.Thread(); }));
+    EXPECT_EQ(form.ThreadStateLabel->text(), Text("UpdateDB_UpdateFailed_Text"));
+    EXPECT_EQ(ReadTestFile(TLumetraPathManager::GetStationsDBFilePath()), before);
+    EXPECT_EQ(FStarts, 0);
+}
+
 TEST_F(TLumetraUpdateDBFormTest, AnUpdateWhoseRestartFailsLeavesTheProgramRunning)
 {
     StartServer();
