@@ -85,8 +85,38 @@ QString UpdateCheckMark()
     return registry.ReadString("59");
 }
 
-// The manual catalogue update from the system menu: the window shows its work, the program restarts
-// by itself and the new instance lists a station that only the new catalogue has.
+// The list's first station in the demo catalogue, and its playlist.
+const QString KFirstStationTitle = "Nordlys Deep House";
+const QString KFirstStationPlaylist = "/pls/23358";
+
+// The tone stream with one title that never changes: a recording of it ends only when the playback
+// stops.
+bool ServeOneTrackStream(const TFixtureServer& server)
+{
+    return ServeToneStream(server) && ServeTonePlaylist(server, KFirstStationPlaylist) &&
+           server.WriteFile("streams/tone.mp3.titles.json", R"([{"at": 0, "title": "Artist - Handover"}])");
+}
+
+// Double-clicks the first row until its stream is asked for: a window just mapped may miss the first
+// click of a double click.
+bool PlayFirstRow(const TFixtureServer& server, const QRect& mainWindow)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Click(mainWindow, KFirstRow, 2);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000) {
+            if (RequestedPaths(server).contains(KToneStreamPath))
+                return true;
+            QThread::msleep(100);
+        }
+    }
+    return false;
+}
+
+// The manual catalogue update from the system menu while a station plays and records: the window
+// shows its work, the program saves the recording and ends, and the new instance comes up by itself on
+// the new catalogue (a station only it has is listed), playing the station again.
 TEST(KolvenaUpdate, AManualCatalogueUpdateRestartsIntoTheNewCatalogue)
 {
     ASSERT_FALSE(VirtualDisplay().isEmpty()) << "Xvfb could not be started";
@@ -96,12 +126,15 @@ TEST(KolvenaUpdate, AManualCatalogueUpdateRestartsIntoTheNewCatalogue)
         TFixtureServer server;
         ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
         ASSERT_TRUE(ServeNewCatalogue(server));
+        ASSERT_TRUE(ServeOneTrackStream(server));
         Install(language.LCID);
         ASSERT_FALSE(CliStations(KNewStationTitle).contains(KNewStationTitle));
 
-        TKolvenaOnDisplay kolvena({}, TKolvenaOnDisplay::THosts{{}, {}, server.HostAndPort()});
+        TKolvenaOnDisplay kolvena({}, TKolvenaOnDisplay::THosts{server.HostAndPort(), {}, server.HostAndPort()});
         const QRect mainWindow = WaitForMainWindow();
         ASSERT_FALSE(mainWindow.isEmpty()) << "screenshot: " << SaveScreenshot("update-no-window").toStdString();
+        ASSERT_TRUE(PlayFirstRow(server, mainWindow)) << "screenshot: " << SaveScreenshot("update-no-play").toStdString();
+        Click(mainWindow, KRecordButton);
         ChooseSystemMenuItem(mainWindow, 3);
         const QRect updateWindow = WaitForWindow(QString::fromUtf8(language.UpdateDBTitle));
         ASSERT_FALSE(updateWindow.isEmpty()) << "screenshot: " << SaveScreenshot("update-window").toStdString() << "\n"
@@ -117,8 +150,14 @@ TEST(KolvenaUpdate, AManualCatalogueUpdateRestartsIntoTheNewCatalogue)
                                                 << "\n" << kolvena.Log().toStdString();
         EXPECT_TRUE(kolvena.Log().contains("the program restarts")) << kolvena.Log().toStdString();
         EXPECT_TRUE(CliStations(KNewStationTitle).contains(KNewStationTitle));
+        EXPECT_TRUE(WaitForRecording(environment.MusicDir()).contains("Handover"));
+        EXPECT_TRUE(RunTool(qEnvironmentVariable("KOLVENA_BIN_DIR") + "/kolvena-cli", {"stations", "--history"})
+                        .contains(KFirstStationTitle));
+        const qsizetype requestsBeforeRestart = server.Requests().size();
         const QRect restarted = WaitForMainWindow();
         ASSERT_FALSE(restarted.isEmpty()) << "screenshot: " << SaveScreenshot("update-no-restart").toStdString();
+        EXPECT_TRUE(WaitForRequest(server, KFirstStationPlaylist, requestsBeforeRestart))
+            << RequestedPaths(server, requestsBeforeRestart).join(", ").toStdString();
         EXPECT_TRUE(WaitForWindowToClose(QString::fromUtf8(language.UpdateDBTitle)));
         QuitFromSystemMenu(restarted);
         EXPECT_TRUE(WaitForWindowToClose("^Kolvena [0-9]+\\.[0-9]+$"))
