@@ -127,7 +127,7 @@ int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOff
     SetBroadcastToFormsHook([](TMessage& message) { BroadcastToForms(message); });
     TLumetraMasterForm masterForm;
     const TUpdateOfferOwner offerOwner(updateOfferDialog.get(), &masterForm);
-    TLumetraUpdateDBForm updateDBForm(&masterForm);
+    TLumetraUpdateDBForm updateDBForm;
     updateDBForm.PromptWhenOutdated();
     // An update from the start-up prompt that succeeded has started the new instance already.
     if (updateDBForm.IsRestarting()) {
