@@ -34,7 +34,7 @@ enum class TOfferAnswer
 
 // What the update check shows the user. Every method is called on the check's own thread, one call at
 // a time; an implementation that shows widgets hands the call to the user-interface thread and waits
-// for the answer. The dialog and message boxes are modal, topmost and belong to the desktop.
+// for the answer. The dialog and message boxes are modal and topmost.
 class IUpdateOfferDialog
 {
 public:

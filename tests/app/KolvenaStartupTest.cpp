@@ -12,6 +12,7 @@
 
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
+#include "platform/dataset/TDateTime.h"
 #include "support/TScopedUserEnvironment.h"
 #include "support/TTestFiles.h"
 
@@ -78,11 +79,13 @@ private:
 };
 
 // The user data folder as the installer start prepares it: the shipped catalogue and empty lists, which
-// the main window opens.
+// the main window opens. The catalogue counts as updated today, so the start does not ask to update it
+// before the main window.
 void CreateRequiredDataFiles()
 {
     TKolvenaProcess install({"-install"});
     ASSERT_EQ(install.WaitForExit(), 0) << install.Log().toStdString();
+    TLumetraRegistrySettings::SetLastDBUpdateDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
     for (const QString& path : {TLumetraPathManager::GetStationsDBFilePath(), TLumetraPathManager::GetFavouritesDBFilePath(),
                                 TLumetraPathManager::GetHistoryDBFilePath(), TLumetraPathManager::GetUserStationsDBFilePath(),
                                 TLumetraPathManager::GetGenreDBFilePath(), TLumetraPathManager::GetCountryDBFilePath()})

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -237,6 +238,9 @@ void TLumetraUpdateDBForm::ShowStateText(std::function<QString()> text)
 void TLumetraUpdateDBForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The window system showing it again (after a minimisation) is not a new start.
+    if (event->spontaneous())
+        return;
     DBUpdateProgressGauge->setValue(0);
     ShowStateText([] { return QStringLiteral("..."); });
     FInfoKey = "RestartInfoLabel_Caption";

@@ -40,8 +40,6 @@ TLumetraUpdateOfferForm::TLumetraUpdateOfferForm(const QString& versionLine, con
     setFixedSize(KFormWidth, KFormHeight);
 
     auto* header = AddControl<QFrame>(this, "HeaderPanel", "caption_panel", {1, 1, KFormWidth - 2, 40});
-    header->setMinimumHeight(40);
-    header->setMaximumHeight(40);
     auto* icon = AddControl<QLabel>(header, "IconLabel", nullptr, {10, 4, 32, 32});
     icon->setPixmap(SkinIcon(QStringLiteral("DefaultIcon")).pixmap(32, 32));
     auto* title = AddControl<QLabel>(header, "TitleLabel", "caption_label", {50, 0, 300, 40});
