@@ -27,6 +27,8 @@ host="127.0.0.1:$(cat "$port_file")"
 export KOLVENA_CATALOGUE_HOST="$host" KOLVENA_STREAM_HOST="$host" KOLVENA_UPDATE_HOST="$host" KOLVENA_WEB_HOST="$host"
 
 "$bin/kolvena" -install
+# The catalogue refreshed from the demo server: the start does not ask to update it first.
+"$bin/kolvena-cli" update-catalogue >/dev/null
 if [ -z "${KOLVENA_AUDIO_OUTPUT:-}" ] && [ ! -d /dev/snd ] && [ -z "${PULSE_SERVER:-}" ] && \
    [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pipewire-0" ]; then
   echo "No sound device found: playing to the silent output (KOLVENA_AUDIO_OUTPUT=null)."
