@@ -94,6 +94,8 @@ void TRadioStreamThread::Initialize(HWND EventWindow)
 
 void TRadioStreamThread::Finalize()
 {
+    if (!FReconnectTimer)
+        return; // never initialised
     Stop();
     AbortAndWait();
     if (FWorker)

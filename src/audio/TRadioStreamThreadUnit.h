@@ -40,7 +40,8 @@ public:
 
     // On the user-interface thread, after the engine and TRadioStream are initialised.
     static void Initialize(HWND EventWindow);
-    // Stops playback and waits for a running worker.
+    // Stops playback and waits for a running worker; does nothing when not initialised (a program that
+    // ends before its main window was made).
     static void Finalize();
 
     // A request always wins over the ones before it: while a worker still runs, the worker is aborted

@@ -66,6 +66,15 @@ protected:
     QStringList EventsAfter(qsizetype First) const { return StreamEvents().mid(First); }
 };
 
+// A program that ends before its main window was made (a catalogue update from the start's prompt
+// restarts it) frees a playback that was never initialised.
+TEST_F(TRadioStreamThreadTest, FinalizeWithoutInitializeDoesNothing)
+{
+    TRadioStreamThread::Finalize();
+    TRadioStreamThread::Finalize();
+    TRadioStreamThread::Initialize(FWindow->Handle());
+}
+
 TEST_F(TRadioStreamThreadTest, PlaysAStationThroughItsPlaylistWithEventsInOrder)
 {
     WritePlaylist(10, {{Station(QStringLiteral("Ten%20FM")), QStringLiteral("128")}},

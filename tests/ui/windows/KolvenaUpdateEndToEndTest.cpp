@@ -197,6 +197,35 @@ TEST(KolvenaUpdate, ANeverUpdatedCataloguePromptsAtTheStart)
     }
 }
 
+// OK on the start's prompt updates the catalogue before the main window was ever made; the program
+// restarts into the new catalogue.
+TEST(KolvenaUpdate, OKOnThePromptUpdatesAndRestarts)
+{
+    ASSERT_FALSE(VirtualDisplay().isEmpty()) << "Xvfb could not be started";
+    TScopedUserEnvironment environment;
+    TFixtureServer server;
+    ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
+    ASSERT_TRUE(ServeNewCatalogue(server));
+    Install(KLanguages[1].LCID);
+
+    TKolvenaOnDisplay::THosts hosts;
+    hosts.Catalogue = server.HostAndPort();
+    hosts.CatalogueNeverUpdated = true;
+    TKolvenaOnDisplay kolvena({}, hosts);
+    const QRect prompt = WaitForWindow(QString::fromUtf8(KLanguages[1].UpdateDBTitle));
+    ASSERT_FALSE(prompt.isEmpty()) << "screenshot: " << SaveScreenshot("prompt-ok").toStdString();
+    // The OK button sits left of the cancel button.
+    Click(prompt, QPoint(prompt.width() - 95, prompt.height() - 35));
+    ASSERT_TRUE(kolvena.WaitForExit(30000)) << "screenshot: " << SaveScreenshot("prompt-ok-no-exit").toStdString()
+                                            << "\n" << kolvena.Log().toStdString();
+    EXPECT_FALSE(kolvena.Log().contains("main window created")) << kolvena.Log().toStdString();
+    EXPECT_TRUE(CliStations(KNewStationTitle).contains(KNewStationTitle));
+    const QRect restarted = WaitForMainWindow();
+    ASSERT_FALSE(restarted.isEmpty()) << "screenshot: " << SaveScreenshot("prompt-ok-no-restart").toStdString();
+    QuitFromSystemMenu(restarted);
+    EXPECT_TRUE(WaitForWindowToClose("^Kolvena [0-9]+\\.[0-9]+$"));
+}
+
 // An update site offering a newer version: the offer shows over the program at its start; closing it
 // marks the day, so the next start does not offer again.
 TEST(KolvenaUpdate, AnUpdateSiteOfferingANewerVersionShowsTheOffer)
