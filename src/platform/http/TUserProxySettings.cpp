@@ -38,7 +38,10 @@ bool Write(const TUserProxySettingsRecord& settings)
         if (!registry.OpenKey(InternetSettingsKey, true))
             return false;
         registry.WriteInteger(ProxyEnableValue, settings.IsEnabled ? 1 : 0);
-        registry.WriteString(ProxyServerValue, settings.Address + u':' + QString::number(settings.Port));
+        // Without an address there is no server to name: ":port" would read back as an address.
+        registry.WriteString(ProxyServerValue, settings.Address.isEmpty()
+                                                   ? QString()
+                                                   : settings.Address + u':' + QString::number(settings.Port));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -48,7 +51,7 @@ bool Write(const TUserProxySettingsRecord& settings)
 QString ProxyURL()
 {
     TUserProxySettingsRecord settings;
-    // A stored text with nothing before its port (the address field left empty) names no host.
+    // A stored text with nothing before its port (written by hand) names no host.
     if (!Read(settings) || !settings.IsEnabled || settings.Address.isEmpty() ||
         settings.Address.startsWith(u':'))
         return {};

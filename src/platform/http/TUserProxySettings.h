@@ -21,11 +21,12 @@ namespace TUserProxySettings {
 // the registry cannot be read or a value has the wrong type; the record is then unchanged.
 bool Read(TUserProxySettingsRecord& settings);
 
-// Stores the enabled flag and "address:port". False when the registry cannot be written.
+// Stores the enabled flag and "address:port" (an empty text when the address is empty). False when
+// the registry cannot be written.
 bool Write(const TUserProxySettingsRecord& settings);
 
 // The proxy address to connect through ("http://address:port"), or an empty string when no proxy is
-// enabled, it names no host (an empty address is stored as ":port") or the settings cannot be read.
+// enabled, it names no host (empty, or ":port") or the settings cannot be read.
 QString ProxyURL();
 
 // Splits a stored proxy text: the part before the first ":" is the address and the rest, read as a

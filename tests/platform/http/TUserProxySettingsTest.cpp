@@ -70,12 +70,21 @@ TEST(TUserProxySettings, DisabledProxyKeepsItsTextButIsNotUsed)
     EXPECT_TRUE(TUserProxySettings::ProxyURL().isEmpty());
 }
 
-TEST(TUserProxySettings, EnabledProxyWithoutAddressIsNotUsed)
+TEST(TUserProxySettings, EnabledProxyWithoutAddressIsNotUsedAndReadsBackWithoutAddress)
 {
     TScopedUserEnvironment environment;
     ASSERT_TRUE(TUserProxySettings::Write({"", 3128, true}));
 
     EXPECT_TRUE(TUserProxySettings::ProxyURL().isEmpty());
+    // Written again as it was read, the settings stay the same (no ":3128" taken for an address).
+    TUserProxySettingsRecord settings;
+    ASSERT_TRUE(TUserProxySettings::Read(settings));
+    EXPECT_EQ(settings.Address, "");
+    ASSERT_TRUE(TUserProxySettings::Write(settings));
+    TUserProxySettingsRecord again;
+    ASSERT_TRUE(TUserProxySettings::Read(again));
+    EXPECT_EQ(again.Address, "");
+    EXPECT_EQ(again.Port, settings.Port);
 }
 
 TEST(TUserProxySettings, ValueOfAnotherTypeFailsTheRead)
