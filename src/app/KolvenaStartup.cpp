@@ -21,7 +21,9 @@
 #include "platform/instance/TInstanceChannel.h"
 #include "platform/instance/TNamedMutex.h"
 #include "ui/LumetraUiUtils.h"
+#include "ui/windows/TLumetraAboutFormUnit.h"
 #include "ui/windows/TLumetraMainFormUnit.h"
+#include "ui/windows/TLumetraSettingsFormUnit.h"
 #include "ui/windows/TLumetraUpdateDBFormUnit.h"
 #include "ui/windows/TLumetraUpdateOfferDialogUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
@@ -127,6 +129,8 @@ int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOff
     SetBroadcastToFormsHook([](TMessage& message) { BroadcastToForms(message); });
     TLumetraMasterForm masterForm;
     const TUpdateOfferOwner offerOwner(updateOfferDialog.get(), &masterForm);
+    TLumetraAboutForm aboutForm;
+    TLumetraSettingsForm settingsForm(&masterForm);
     TLumetraUpdateDBForm updateDBForm;
     updateDBForm.PromptWhenOutdated();
     // An update from the start-up prompt that succeeded has started the new instance already.
@@ -135,6 +139,8 @@ int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOff
         return 0;
     }
     TLumetraMainForm mainForm(&masterForm);
+    mainForm.AboutForm = &aboutForm;
+    mainForm.SettingsForm = &settingsForm;
     mainForm.SetUpdateDBForm(&updateDBForm);
     mainForm.SetUpdateOfferDialog(updateOfferDialog);
     QObject::connect(&updateDBForm, &TLumetraUpdateDBForm::TerminateRequested, &mainForm,

@@ -13,6 +13,9 @@ constexpr std::uint32_t WM_RADIO_STREAM_EVENT = WM_USER + 1; // playback events 
 constexpr std::uint32_t WM_AUDIO_FILE_EVENT = WM_USER + 2;   // recorded-file playback (TAudioFileEventType)
 constexpr std::uint32_t WM_SHOW_MAIN_FORM = WM_USER + 3;     // posted by a second start
 constexpr std::uint32_t WM_LANGUAGE_CHANGED = WM_USER + 4;   // every receiver re-reads its texts
+// Broadcast to every window when the settings moved the music folder: the recorded files list moves
+// to it. lParam: const char16_t*, NUL-terminated UTF-16 folder (the "MusicFolder" setting's new value).
+constexpr std::uint32_t WM_MUSIC_FOLDER_CHANGED = WM_USER + 5;
 
 enum TRadioStreamEventType : std::uint8_t
 {

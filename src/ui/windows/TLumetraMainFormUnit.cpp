@@ -36,6 +36,8 @@
 #include "ui/lists/TFileListBoxUnit.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/windows/InitializeInterfaceUnit.h"
+#include "ui/windows/TLumetraAboutFormUnit.h"
+#include "ui/windows/TLumetraSettingsFormUnit.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
 #include "ui/windows/TSkinSpeedButtonUnit.h"
@@ -614,9 +616,12 @@ void TLumetraMainForm::SystemMenuItemClickEvent(QAction* item)
         FUpdateDBForm->ShowManual();
     else if (item == MusicFolderMenuItem)
         QDesktopServices::openUrl(QUrl::fromLocalFile(TLumetraRegistrySettings::MusicFolder()));
+    else if (item == OptionsMenuItem && SettingsForm)
+        SettingsForm->ShowAndActivate();
+    else if (item == AboutLumetraMenuItem && AboutForm)
+        AboutForm->ShowAndActivate();
     else if (item == CloseMenuItem)
         CloseProgram();
-    // The settings window and the about window open from their items when those windows exist.
 }
 
 void TLumetraMainForm::SkinMainFormSkinMenuOpen()
@@ -668,6 +673,42 @@ void TLumetraMainForm::HideToTray()
         hide();
     else
         showMinimized();
+}
+
+QList<TLumetraDialogForm*> TLumetraMainForm::CompanionForms() const
+{
+    QList<TLumetraDialogForm*> forms;
+    for (TLumetraDialogForm* form : std::initializer_list<TLumetraDialogForm*>{AboutForm, SettingsForm})
+        if (form)
+            forms << form;
+    return forms;
+}
+
+// Only the window's own hiding and showing count, not the window system's (a minimised window).
+void TLumetraMainForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    for (TLumetraDialogForm* form : CompanionForms()) {
+        if (!form->isVisible())
+            continue;
+        form->ShowWithMainForm = true;
+        form->hide();
+    }
+}
+
+void TLumetraMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    for (TLumetraDialogForm* form : CompanionForms()) {
+        if (!form->ShowWithMainForm)
+            continue;
+        form->show();
+        form->ShowWithMainForm = false;
+    }
 }
 
 // Closing

@@ -14,12 +14,15 @@ class QFrame;
 class QLineEdit;
 class QMenu;
 class TFileListBox;
+class TLumetraAboutForm;
 class TLumetraCustomListBox;
 class TLumetraHistoryListBox;
 class TLumetraListBox;
 class TLumetraMasterForm;
 class TLumetraUpdateDBForm;
 class IUpdateOfferDialog;
+class TLumetraDialogForm;
+class TLumetraSettingsForm;
 class TLumetraTrayIcon;
 class TRadiostationParamEditComboBox;
 class TRadiostationParamFixedComboBox;
@@ -75,6 +78,10 @@ public:
     // window does nothing).
     void SetUpdateDBForm(TLumetraUpdateDBForm* form) { FUpdateDBForm = form; }
     void SetUpdateOfferDialog(std::shared_ptr<IUpdateOfferDialog> dialog) { FUpdateOfferDialog = std::move(dialog); }
+    // The about and settings windows, given after creation (they are created before this window and
+    // live longer): the system menu shows them, and they hide and come back with this window.
+    TLumetraAboutForm* AboutForm = nullptr;
+    TLumetraSettingsForm* SettingsForm = nullptr;
 
     // Controls made by InitializeInterface, owned by the window (Qt parent-child).
     // The tray icon; where the desktop has no tray, the window minimises instead of hiding (a hidden
@@ -164,6 +171,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Hiding the window hides an open about or settings window and marks it; showing the window shows
+    // each marked one again.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The first paint is logged ("main window painted") once it is on the screen: start-up is timed
@@ -178,6 +189,7 @@ private:
     bool FormCloseQuery();
     void ShowAndSwitchTo();
     void HideToTray();
+    QList<TLumetraDialogForm*> CompanionForms() const;
 
     // The station list of a tab; null for the my-stations and MP3 tabs.
     TLumetraCustomListBox* StationListOfTab(int index) const;

@@ -43,6 +43,8 @@
 #include "platform/shell/TApplicationVersion.h"
 #include "support/TCaseName.h"
 #include "ui/TLumetraMasterFormUnit.h"
+#include "ui/windows/TLumetraAboutFormUnit.h"
+#include "ui/windows/TLumetraSettingsFormUnit.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
 #include "ui/windows/TSkinSpeedButtonUnit.h"
@@ -481,6 +483,45 @@ TEST_F(TMainFormFixture, SystemMenuShowsHideOrShowThenTheSameItems)
     form.ShowMainFormMenuItem->trigger();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.CloseMenuItem->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+}
+
+// The options and about items open their windows; hiding the main window takes the open ones along and
+// showing it brings back just those.
+TEST_F(TMainFormFixture, AboutAndSettingsWindowsOpenFromTheMenuAndHideAndComeBackWithTheWindow)
+{
+    TLumetraMainForm& form = CreateForm();
+    TLumetraAboutForm about;
+    TLumetraSettingsForm settings(FMasterForm.get());
+    form.AboutForm = &about;
+    form.SettingsForm = &settings;
+    form.show();
+    for (const bool isAboutOpen : {false, true}) {
+        for (const bool isSettingsOpen : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "about " << isAboutOpen << ", settings " << isSettingsOpen);
+            about.hide();
+            settings.hide();
+            if (isAboutOpen)
+                form.AboutLumetraMenuItem->trigger();
+            if (isSettingsOpen)
+                form.OptionsMenuItem->trigger();
+            EXPECT_EQ(about.isVisible(), isAboutOpen);
+            EXPECT_EQ(settings.isVisible(), isSettingsOpen);
+
+            form.hide();
+            EXPECT_FALSE(about.isVisible());
+            EXPECT_FALSE(settings.isVisible());
+            EXPECT_EQ(about.ShowWithMainForm, isAboutOpen);
+            EXPECT_EQ(settings.ShowWithMainForm, isSettingsOpen);
+
+            form.show();
+            EXPECT_EQ(about.isVisible(), isAboutOpen);
+            EXPECT_EQ(settings.isVisible(), isSettingsOpen);
+            EXPECT_FALSE(about.ShowWithMainForm);
+            EXPECT_FALSE(settings.ShowWithMainForm);
+        }
+    }
+    form.AboutForm = nullptr;
+    form.SettingsForm = nullptr;
 }
 
 // The caption's close button keeps the program running; the menu's close item ends it once.
