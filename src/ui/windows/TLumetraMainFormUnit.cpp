@@ -186,6 +186,9 @@ void TLumetraMainForm::AutoPlayOnStartUp()
     if (FIsAutoPlayingStarted)
         return;
     FIsAutoPlayingStarted = true;
+    // Turned off in the settings, nothing resumes.
+    if (!TLumetraRegistrySettings::AutoPlayOnStartUp())
+        return;
     const int tab = TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet();
     const QString station = TLumetraRegistrySettings::AutoPlayOnStartUpData();
     // The my-stations list resumes its stations when it exists.

@@ -754,6 +754,7 @@ struct TResumeCase
     int StoredStation;
     int ExpectedTab;   // the tab shown after the start
     int ExpectedIndex; // the active row of its list; -1 when nothing plays
+    bool IsAutoPlayOn = true; // the settings' auto-play on start-up
 };
 
 void PrintTo(const TResumeCase& resumeCase, std::ostream* out)
@@ -770,16 +771,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFormResume,
                                            TResumeCase{"Favourites", 2, 103, 2, 1},
                                            TResumeCase{"History", 3, 102, 3, 0},
                                            TResumeCase{"NoLongerAFavourite", 2, 100, 0, -1},
-                                           TResumeCase{"StoppedBeforeTheEnd", 0, 0, 0, -1}),
+                                           TResumeCase{"StoppedBeforeTheEnd", 0, 0, 0, -1},
+                                           TResumeCase{"AutoPlayTurnedOff", 2, 103, 0, -1, false}),
                          TCaseName());
 
 // The start resumes the station that played when the program ended, on its tab; a station no longer
-// in its list, or none stored, plays nothing.
+// in its list, none stored, or auto-play turned off in the settings plays nothing.
 TEST_P(MainFormResume, PlaysTheStoredStationOnItsTab)
 {
     const auto& stations = DefaultStations();
     WriteFavourites({stations[3], stations[5]}); // the newest favourite comes first
     WriteHistory({{stations[2], 46000.5}});
+    TLumetraRegistrySettings::SetAutoPlayOnStartUp(GetParam().IsAutoPlayOn);
     TLumetraRegistrySettings::SetAutoPlayOnStartUpTabSheet(static_cast<std::uint8_t>(GetParam().StoredTab));
     TLumetraRegistrySettings::SetAutoPlayOnStartUpData(
         GetParam().StoredStation ? TLumetraDBValueConverter::EncodeID(GetParam().StoredStation) : QString());
