@@ -13,12 +13,14 @@ namespace TApplicationAutorun {
 
 QString AutorunFilePath()
 {
-    return TShellFolders::GetFolder(TShellFolders::TShellFolder::sfConfig) + QStringLiteral("/autostart/kolvena.desktop");
+    const QString config = TShellFolders::GetFolder(TShellFolders::TShellFolder::sfConfig);
+    return config.isEmpty() ? QString() : config + QStringLiteral("/autostart/kolvena.desktop");
 }
 
 bool IsAutorunEnabled()
 {
-    return QFileInfo::exists(AutorunFilePath());
+    const QString path = AutorunFilePath();
+    return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 QString ExecValue(const QString& executablePath)
@@ -39,6 +41,8 @@ QString ExecValue(const QString& executablePath)
 bool SetAutorunEnabled(bool isEnabled, const QString& executablePath)
 {
     const QString path = AutorunFilePath();
+    if (path.isEmpty())
+        return false;
     if (!isEnabled)
         return !QFileInfo::exists(path) || QFile::remove(path);
     const bool hasControlCharacter = std::any_of(executablePath.cbegin(), executablePath.cend(),

@@ -7,6 +7,7 @@
 // arguments (an ordinary start).
 namespace TApplicationAutorun {
 
+// Empty when the configuration folder cannot be resolved (then autostart is off and cannot be set).
 QString AutorunFilePath();
 
 // True when the entry exists, whatever program it starts.

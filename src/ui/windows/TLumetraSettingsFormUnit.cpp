@@ -111,7 +111,7 @@ TLumetraSettingsForm::TLumetraSettingsForm(TLumetraMasterForm* masterForm, QWidg
     ConnectChangeEvents();
     TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
     HandleMessage(message);
-    LoadSettings();
+    SetSettingsChanged(false);
 }
 
 void TLumetraSettingsForm::CreateMainSettingsPage(QWidget* page)
