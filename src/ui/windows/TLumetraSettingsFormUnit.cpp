@@ -117,14 +117,16 @@ TLumetraSettingsForm::TLumetraSettingsForm(TLumetraMasterForm* masterForm, QWidg
 void TLumetraSettingsForm::CreateMainSettingsPage(QWidget* page)
 {
     AutomationGroupBox = Skinned(new QGroupBox(page), "groupbox");
-    AutomationGroupBox->setGeometry(0, 0, 347, 78);
+    AutomationGroupBox->setGeometry(0, 0, 347, 103);
     AutoPlayCheckBox = Skinned(new QCheckBox(AutomationGroupBox), "checkbox");
     AutoPlayCheckBox->setGeometry(10, 22, 327, 20);
     AutorunCheckBox = Skinned(new QCheckBox(AutomationGroupBox), "checkbox");
     AutorunCheckBox->setGeometry(10, 47, 327, 20);
+    ShowTrackNotificationsCheckBox = Skinned(new QCheckBox(AutomationGroupBox), "checkbox");
+    ShowTrackNotificationsCheckBox->setGeometry(10, 72, 327, 20);
 
     MusicFolderGroupBox = Skinned(new QGroupBox(page), "groupbox");
-    MusicFolderGroupBox->setGeometry(0, 86, 347, 60);
+    MusicFolderGroupBox->setGeometry(0, 111, 347, 60);
     MusicFolderEdit = Skinned(new QLineEdit(MusicFolderGroupBox), "buttonedit");
     MusicFolderEdit->setGeometry(10, 26, 327, 22);
     MusicFolderEdit->setReadOnly(true);
@@ -191,7 +193,7 @@ void TLumetraSettingsForm::FillLocalizationListBox()
 
 void TLumetraSettingsForm::ConnectChangeEvents()
 {
-    for (QCheckBox* box : {AutoPlayCheckBox, AutorunCheckBox})
+    for (QCheckBox* box : {AutoPlayCheckBox, AutorunCheckBox, ShowTrackNotificationsCheckBox})
         connect(box, &QCheckBox::toggled, this, &TLumetraSettingsForm::OnSettingChange);
     for (QGroupBox* box : {ProxyGroupBox, ReconnectGroupBox})
         connect(box, &QGroupBox::toggled, this, &TLumetraSettingsForm::OnSettingChange);
@@ -213,6 +215,7 @@ void TLumetraSettingsForm::LoadSettings()
 {
     AutorunCheckBox->setChecked(TApplicationAutorun::IsAutorunEnabled());
     AutoPlayCheckBox->setChecked(TLumetraRegistrySettings::AutoPlayOnStartUp());
+    ShowTrackNotificationsCheckBox->setChecked(TLumetraRegistrySettings::ShowTrackNotifications());
     MusicFolderEdit->setText(TLumetraRegistrySettings::MusicFolder());
     TUserProxySettingsRecord proxy;
     const bool isProxyRead = TUserProxySettings::Read(proxy);
@@ -234,6 +237,7 @@ void TLumetraSettingsForm::ApplySettings()
         qCWarning(lcSettingsForm).noquote() << "The autostart entry could not be changed:"
                                             << TApplicationAutorun::AutorunFilePath();
     TLumetraRegistrySettings::SetAutoPlayOnStartUp(AutoPlayCheckBox->isChecked());
+    TLumetraRegistrySettings::SetShowTrackNotifications(ShowTrackNotificationsCheckBox->isChecked());
     const QString musicFolder = MusicFolderEdit->text();
     if (musicFolder != TLumetraRegistrySettings::MusicFolder()) {
         TLumetraRegistrySettings::SetMusicFolder(musicFolder);
@@ -304,6 +308,7 @@ void TLumetraSettingsForm::LanguageChanged()
     AutomationGroupBox->setTitle(Text("AutomationGroupBox_Caption"));
     AutorunCheckBox->setText(Text("AutorunCheckBox_Caption"));
     AutoPlayCheckBox->setText(Text("AutoPlayCheckBox_Caption"));
+    ShowTrackNotificationsCheckBox->setText(Text("ShowTrackNotificationsCheckBox_Caption"));
     MusicFolderGroupBox->setTitle(Text("MusicFolderGroupBox_Caption"));
     ProxyGroupBox->setTitle(Text("ProxyGroupBox_Caption"));
     ReconnectGroupBox->setTitle(Text("ReconnectGroupBox_Caption"));

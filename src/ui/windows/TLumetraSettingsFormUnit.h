@@ -15,7 +15,7 @@ class QStackedWidget;
 class TLumetraMasterForm;
 
 // The settings window: three sections chosen in a list on the left (main settings: auto-play, start
-// at log-in, music folder; internet connection: the proxy, reconnection; interface language).
+// at log-in, notifications of track changes, music folder; internet connection: the proxy, reconnection; interface language).
 // Nothing takes effect before the apply button: every showing of the window (except its return with
 // the main window) loads the stored settings into the controls, and closing with changes not applied
 // asks whether to drop them. Applying stores each setting, moves the music folder
@@ -55,6 +55,7 @@ public:
     QGroupBox* AutomationGroupBox;
     QCheckBox* AutoPlayCheckBox;
     QCheckBox* AutorunCheckBox;
+    QCheckBox* ShowTrackNotificationsCheckBox;
     QGroupBox* MusicFolderGroupBox;
     QLineEdit* MusicFolderEdit;
     QGroupBox* ProxyGroupBox;

@@ -28,7 +28,7 @@ const QRect KTabStrip(0, 57, 373, 26);
 const QPoint KSectionRow(60, 39);
 const QPoint KLanguageRow(250, 63);
 const int KRowHeight = 20;
-const QPoint KMusicFolderBrowseButton(507, 151);
+const QPoint KMusicFolderBrowseButton(507, 176);
 const QPoint KApplyButton(409, 288);
 const QPoint KCloseButton(490, 288);
 

@@ -46,6 +46,7 @@ struct TSettingsSnapshot
 {
     bool IsAutorunEnabled;
     bool AutoPlayOnStartUp;
+    bool ShowTrackNotifications;
     QString MusicFolder;
     QString ProxyURL;
     QString ProxyAddress;
@@ -60,7 +61,8 @@ struct TSettingsSnapshot
 
 void PrintTo(const TSettingsSnapshot& s, std::ostream* out)
 {
-    *out << "{autorun " << s.IsAutorunEnabled << ", auto-play " << s.AutoPlayOnStartUp << ", music "
+    *out << "{autorun " << s.IsAutorunEnabled << ", auto-play " << s.AutoPlayOnStartUp << ", notifications "
+         << s.ShowTrackNotifications << ", music "
          << s.MusicFolder.toStdString() << ", proxy " << s.ProxyURL.toStdString() << " ("
          << s.ProxyAddress.toStdString() << ":" << s.ProxyPort << "), reconnect " << s.Reconnect << " x "
          << s.MaxReconnectAttemptsNumber << ", language " << s.ActiveLocalizationIndex << ", LCID "
@@ -73,6 +75,7 @@ TSettingsSnapshot Snapshot()
     TUserProxySettings::Read(proxy);
     return {TApplicationAutorun::IsAutorunEnabled(),
             TLumetraRegistrySettings::AutoPlayOnStartUp(),
+            TLumetraRegistrySettings::ShowTrackNotifications(),
             TLumetraRegistrySettings::MusicFolder(),
             TUserProxySettings::ProxyURL(),
             proxy.Address,
@@ -139,6 +142,8 @@ const TSettingCase KSettingCases[] = {
      [](TSettingsSnapshot& s) { s.AutoPlayOnStartUp = false; }},
     {"Autorun", [](TLumetraSettingsForm& form) { form.AutorunCheckBox->setChecked(true); },
      [](TSettingsSnapshot& s) { s.IsAutorunEnabled = true; }},
+    {"TrackNotifications", [](TLumetraSettingsForm& form) { form.ShowTrackNotificationsCheckBox->setChecked(true); },
+     [](TSettingsSnapshot& s) { s.ShowTrackNotifications = true; }},
     {"MusicFolder", [](TLumetraSettingsForm& form) { form.MusicFolderEditButtonClick(); },
      [](TSettingsSnapshot& s) { s.MusicFolder = KChosenFolder + "/"; }},
     {"ProxyOn",
