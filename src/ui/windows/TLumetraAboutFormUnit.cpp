@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QUrl>
@@ -37,7 +36,6 @@ TLumetraAboutForm::TLumetraAboutForm(QWidget* parent)
 {
     SetSkinDataName(AboutFormRichEdit, QStringLiteral("richedit"));
     AboutFormRichEdit->setGeometry(10, 8, 324, 145);
-    AboutFormRichEdit->setStyleSheet(QStringLiteral("font: 14px \"Arial\";"));
     // Links answer the mouse; there is no caret and no selection.
     AboutFormRichEdit->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     AboutFormRichEdit->setOpenLinks(false);
