@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -65,6 +67,20 @@ QPixmap FlagOf(const TLocalization& localization)
     if (const auto* language = dynamic_cast<const TLumetraLocalization*>(&localization))
         flag.loadFromData(language->FlagPNG(), "PNG");
     return flag;
+}
+
+// The folder, or its nearest parent that exists while it does not exist itself (a music folder is
+// made at the first recording), so that the picker opens near it.
+QString ExistingFolderOrParent(const QString& folder)
+{
+    QString path = QDir::cleanPath(folder);
+    while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return path;
 }
 
 // The music folder's new value goes to every window; the recorded files list follows it.
@@ -256,7 +272,8 @@ void TLumetraSettingsForm::ApplySettings()
 
 void TLumetraSettingsForm::MusicFolderEditButtonClick()
 {
-    const QString folder = OnBrowseForFolder(Text("ChooseMusicFolder_Text"), MusicFolderEdit->text());
+    const QString folder =
+        OnBrowseForFolder(Text("ChooseMusicFolder_Text"), ExistingFolderOrParent(MusicFolderEdit->text()));
     if (!folder.isEmpty())
         MusicFolderEdit->setText(folder.endsWith(u'/') ? folder : folder + u'/');
 }

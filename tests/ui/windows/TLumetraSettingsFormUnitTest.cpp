@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,13 +299,18 @@ TEST_F(TSettingsFormFixture, AnUnreadableProxyIsDisabledAndKept)
     EXPECT_EQ(registry.ReadInteger("ProxyServer"), 42);
 }
 
-TEST_F(TSettingsFormFixture, ACancelledFolderPickerChangesNothing)
+// The picker opens on the music folder, or on its nearest existing parent before the first recording
+// made it; cancelled, it changes nothing.
+TEST_F(TSettingsFormFixture, TheFolderPickerOpensNearTheFolderAndCancelledChangesNothing)
 {
     const QString folder = FForm->MusicFolderEdit->text();
     FChosenFolder.clear();
+    ASSERT_TRUE(QDir().mkpath(FEnvironment.MusicDir()));
+    FForm->MusicFolderEditButtonClick();
+    ASSERT_TRUE(QDir().mkpath(folder));
     FForm->MusicFolderEditButtonClick();
 
-    EXPECT_EQ(FBrowsedFrom, QStringList{folder});
+    EXPECT_EQ(FBrowsedFrom, QStringList({FEnvironment.MusicDir(), QDir::cleanPath(folder)}));
     EXPECT_EQ(FForm->MusicFolderEdit->text(), folder);
     EXPECT_FALSE(FForm->IsSettingsChanged());
 }
