@@ -1,14 +1,18 @@
 // The settings and about windows of the real program under a virtual display (Xvfb), driven and
 // watched from outside with xdotool.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 
 #include "TDesktopSession.h"
 #include "TFixtureServer.h"
@@ -19,8 +23,10 @@ namespace {
 
 using namespace MainWindowPlaces;
 
-// The main window's tab strip: below the caption (22) and the button panel (35), 26 pixels high.
+// The main window's tab strip: below the caption (22) and the button panel (35), 26 pixels high; and
+// the first row's elapsed time, at the right of its title line.
 const QRect KTabStrip(0, 57, 373, 26);
+const QRect KFirstRowTime(290, 88, 60, 22);
 
 // Places in the settings window (535 x 310: a one-pixel border, the 22-pixel caption, then the
 // client area): the section rows (20 high) at the left, the language rows on the language page, the
@@ -53,6 +59,52 @@ void InstallRussianSpeaker()
 QImage Grab(const QRect& area)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// Waits (bounded) until the condition holds, looking every 100 ms.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// Waits (bounded) until the picture of the area passes the check.
+bool WaitForPicture(const QRect& area, const std::function<bool(const QImage&)>& check)
+{
+    return WaitUntil([&] { return check(Grab(area)); });
+}
+
+// The picture of the area once it has stayed the same for half a second (the window has painted it).
+QImage SettledPicture(const QRect& area)
+{
+    QImage last;
+    int sameInARow = 0;
+    WaitForPicture(area, [&](const QImage& picture) {
+        sameInARow = picture == last ? sameInARow + 1 : 0;
+        last = picture;
+        return sameInARow >= 5;
+    });
+    return last;
+}
+
+// Waits (bounded) until the picture of the area has changed twice: a playing row's elapsed time shows
+// and then ticks, which it does only once the station plays.
+bool WaitForTwoChanges(const QRect& area)
+{
+    QImage last = Grab(area);
+    int changes = 0;
+    return WaitForPicture(area, [&](const QImage& picture) {
+        if (picture != last)
+            ++changes;
+        last = picture;
+        return changes >= 2;
+    });
 }
 
 // Opens the main window's system menu (one more window of the program) and chooses an item by keys:
@@ -101,7 +153,8 @@ TEST(KolvenaSettingsWindow, AppliedLanguageChangesEveryWindowAtOnceAndBack)
     TKolvenaOnDisplay kolvena({});
     const QRect main = WaitForMainWindow();
     ASSERT_FALSE(main.isEmpty()) << "screenshot: " << SaveScreenshot("language-no-window").toStdString();
-    const QImage russianTabs = Grab(KTabStrip.translated(main.topLeft()));
+    const QRect tabs = KTabStrip.translated(main.topLeft());
+    const QImage russianTabs = SettledPicture(tabs);
 
     ChooseFromSystemMenu(main, 1, KAboutItem);
     const QRect about = WaitForWindow(KRussianAbout);
@@ -118,7 +171,7 @@ TEST(KolvenaSettingsWindow, AppliedLanguageChangesEveryWindowAtOnceAndBack)
         << "screenshot: " << SaveScreenshot("language-english-settings").toStdString();
     EXPECT_FALSE(WaitForWindow(KEnglishAbout).isEmpty())
         << "screenshot: " << SaveScreenshot("language-english-about").toStdString();
-    EXPECT_NE(Grab(KTabStrip.translated(main.topLeft())), russianTabs)
+    EXPECT_TRUE(WaitForPicture(tabs, [&](const QImage& picture) { return picture != russianTabs; }))
         << "screenshot: " << SaveScreenshot("language-english-tabs").toStdString();
     SaveWindowPictures("en", settings, KEnglishSettings, about, KEnglishAbout);
 
@@ -128,7 +181,7 @@ TEST(KolvenaSettingsWindow, AppliedLanguageChangesEveryWindowAtOnceAndBack)
         << "screenshot: " << SaveScreenshot("language-russian-settings").toStdString();
     EXPECT_FALSE(WaitForWindow(KRussianAbout).isEmpty())
         << "screenshot: " << SaveScreenshot("language-russian-about").toStdString();
-    EXPECT_EQ(Grab(KTabStrip.translated(main.topLeft())), russianTabs)
+    EXPECT_TRUE(WaitForPicture(tabs, [&](const QImage& picture) { return picture == russianTabs; }))
         << "screenshot: " << SaveScreenshot("language-russian-tabs").toStdString();
 
     Click(settings, KCloseButton);
@@ -161,6 +214,9 @@ TEST(KolvenaSettingsWindow, TheChosenMusicFolderReceivesTheNextRecording)
     Click(settings, KMusicFolderBrowseButton);
     const QRect picker = WaitForWindow(QString::fromUtf8("^Выберите папку сохранения музыки$"));
     ASSERT_FALSE(picker.isEmpty()) << "screenshot: " << SaveScreenshot("folder-no-picker").toStdString();
+    // Its "Directory" edit (53 pixels above its bottom edge) takes the keyboard once clicked.
+    Click(picker, QPoint(picker.width() / 2, picker.height() - 53));
+    PressKeys({"ctrl+a"});
     TypeText(chosen);
     PressKeys({"Return"});
     ASSERT_TRUE(WaitForWindowToClose(QString::fromUtf8("^Выберите папку сохранения музыки$")))
@@ -173,6 +229,9 @@ TEST(KolvenaSettingsWindow, TheChosenMusicFolderReceivesTheNextRecording)
     Click(main, KFirstRow, 2);
     ASSERT_TRUE(WaitForRequest(server, KToneStreamPath, 0))
         << "screenshot: " << SaveScreenshot("folder-play").toStdString() << "\n" << kolvena.Log().toStdString();
+    // Recording starts only once the station plays.
+    ASSERT_TRUE(WaitForTwoChanges(KFirstRowTime.translated(main.topLeft())))
+        << "screenshot: " << SaveScreenshot("folder-playing").toStdString();
     Click(main, KRecordButton);
     const QString recording = WaitForRecording(chosen);
     EXPECT_FALSE(recording.isEmpty()) << "screenshot: " << SaveScreenshot("folder-record").toStdString() << "\n"
