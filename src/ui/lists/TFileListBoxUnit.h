@@ -58,8 +58,8 @@ public:
     void SetData(std::unique_ptr<TLumetraFilesData> data);
     // The music folder setting changed to Path: a folder text other than the catalogue's (exact
     // comparison) is scanned into a new catalogue that replaces the old one, with the title search and
-    // time choice back to none; the same text changes nothing. The settings window calls it when it
-    // applies the music folder.
+    // time choice back to none; the same text changes nothing. The main window calls it when the
+    // settings window announces a new music folder.
     void Relocate(const QString& path);
 
     // Binds the shared title field and time box to this list's filter and reloads the rows.

@@ -247,6 +247,9 @@ void TLumetraMainForm::HandleMessage(TMessage& message)
     case WM_LANGUAGE_CHANGED:
         LanguageChanged(message);
         break;
+    case WM_MUSIC_FOLDER_CHANGED:
+        RecordedListBox->Relocate(GetMessageString(message));
+        break;
     default:
         break;
     }

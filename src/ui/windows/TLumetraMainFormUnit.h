@@ -103,7 +103,8 @@ public:
     TLumetraListBox* RadioListBox = nullptr;
     TLumetraListBox* FavouritesListBox = nullptr;
     TLumetraHistoryListBox* HistoryListBox = nullptr;
-    // The MP3 tab's list; the settings window calls its Relocate when it applies the music folder.
+    // The MP3 tab's list; it moves (Relocate) when the settings announce a new music folder
+    // (WM_MUSIC_FOLDER_CHANGED).
     TFileListBox* RecordedListBox = nullptr;
     QFrame* BottomControlsPanel = nullptr;
     TRadiostationParamEditComboBox* CountriesComboBox = nullptr;

@@ -872,4 +872,26 @@ TEST_F(TMainFormFixture, RecordedFileIsListedAndItsDeletionAsksFirst)
     }
 }
 
+// A music folder applied in the settings window moves the MP3 tab to it; applying the same folder again
+// leaves the list as it is.
+TEST_F(TMainFormFixture, TheMusicFolderAppliedInTheSettingsMovesTheMP3List)
+{
+    const QString chosen = FEnvironment.Root() + "/Chosen";
+    ASSERT_TRUE(WriteTestFile(chosen + "/Station/Artist - Title.mp3", "x"));
+    TLumetraMainForm& form = CreateForm();
+    TLumetraSettingsForm settings(FMasterForm.get());
+    settings.OnBrowseForFolder = [&chosen](const QString&, const QString&) { return chosen; };
+    settings.show();
+
+    settings.MusicFolderEditButtonClick();
+    settings.ApplySettings();
+
+    const TLumetraFilesData* moved = form.RecordedListBox->Data();
+    EXPECT_EQ(moved->FilePath(), chosen + "/");
+    EXPECT_EQ(moved->FullFilesData().size(), 1u);
+    settings.MusicFolderEditButtonClick();
+    settings.ApplySettings();
+    EXPECT_EQ(form.RecordedListBox->Data(), moved);
+}
+
 } // namespace
