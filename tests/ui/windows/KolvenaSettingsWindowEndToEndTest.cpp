@@ -119,10 +119,12 @@ void ChooseFromSystemMenu(const QRect& mainWindow, int openWindows, const QStrin
 const QStringList KSettingsItem = {"Down", "Down", "Down", "Down", "Return"};
 const QStringList KAboutItem = {"Up", "Up", "Return"};
 
-// Brings the window whose title matches to the front (the virtual display has no window manager).
-void Raise(const QString& titlePattern)
+// Brings the window whose title matches to the front (the virtual display has no window manager) and
+// waits until its area has settled.
+void Raise(const QString& titlePattern, const QRect& window)
 {
     RunTool("xdotool", {"search", "--onlyvisible", "--name", titlePattern, "windowraise"});
+    SettledPicture(window);
 }
 
 // Pictures of each section of the settings window and of the about window for the gallery; the
@@ -130,12 +132,13 @@ void Raise(const QString& titlePattern)
 void SaveWindowPictures(const QString& language, const QRect& settings, const QString& settingsTitle,
                         const QRect& about, const QString& aboutTitle)
 {
-    Raise(aboutTitle);
+    Raise(aboutTitle, about);
     SaveGalleryPicture(language + "-about", about);
-    Raise(settingsTitle);
+    Raise(settingsTitle, settings);
     const char* const sections[] = {"main", "connection", "language"};
     for (int section = 0; section < 3; ++section) {
         Click(settings, Row(KSectionRow, section));
+        SettledPicture(settings);
         SaveGalleryPicture(language + "-settings-" + sections[section], settings);
     }
 }
