@@ -23,7 +23,7 @@ constexpr TLumetraDefaultString DefaultStrings[] = {
     {u"InternetConnection_ListBoxItem", u"Подключение к интернету"},
     {u"InterfaceLanguage_ListBoxItem", u"Язык интерфейса"},
     {u"AutomationGroupBox_Caption", u"Автоматика"},
-    {u"AutorunCheckBox_Caption", u"Запускать программу при старте Windows"},
+    {u"AutorunCheckBox_Caption", u"Запускать программу при входе в систему"},
     {u"AutoPlayCheckBox_Caption", u"Автовоспроизведение при старте программы"},
     {u"ShowTrackNotificationsCheckBox_Caption", u"Показывать уведомление о смене трека"},
     {u"MusicFolderGroupBox_Caption", u"Папка для сохранения музыки"},

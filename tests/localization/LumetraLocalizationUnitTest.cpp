@@ -319,9 +319,11 @@ TEST(TLumetraLocalizationManager, BuiltInTableHoldsTheRussianTexts)
     EXPECT_EQ(manager.DefaultValues().size(), 331);
     EXPECT_EQ(manager.GetText("AllCountries_Text"), QStringLiteral("Все страны"));
     EXPECT_EQ(manager.GetText("SettingsForm_Caption"), QStringLiteral("Настройки Kolvena"));
-    // The program has one name wherever a person reads it; keys keep theirs.
-    for (const QString& key : manager.DefaultValues().keys())
+    // The program has one name wherever a person reads it, and runs on Linux; keys keep theirs.
+    for (const QString& key : manager.DefaultValues().keys()) {
         EXPECT_FALSE(manager.GetText(key).contains("Lumetra")) << key.toStdString();
+        EXPECT_FALSE(manager.GetText(key).contains("Windows")) << key.toStdString();
+    }
     for (const char* other : {"allcountries_text", "AllCountries_Text ", "", "Unknown_Key"})
         EXPECT_FALSE(manager.ContainsKey(other)) << other;
 }
@@ -390,5 +392,6 @@ TEST(TLumetraLocalizationManager, ShippedEnglishFileIsCompleteAndSelectable)
         const QString text = manager.GetText(key);
         EXPECT_FALSE(text.isEmpty()) << key.toStdString();
         EXPECT_FALSE(text.contains("Lumetra")) << key.toStdString();
+        EXPECT_FALSE(text.contains("Windows")) << key.toStdString();
     }
 }

@@ -65,7 +65,7 @@ const TTexts KRussian{
     QStringLiteral("Все страны"), QStringLiteral("Все жанры"), QStringLiteral("Все битрейты"),
     QStringLiteral("Германия - 1204"), QStringLiteral("Джаз - 312"),
     QStringLiteral("Применить"), QStringLiteral("Закрыть"), QStringLiteral("Отмена"),
-    QStringLiteral("Автовоспроизведение при старте программы"), QStringLiteral("Запускать программу при старте Windows"),
+    QStringLiteral("Автовоспроизведение при старте программы"), QStringLiteral("Запускать программу при входе в систему"),
     QStringLiteral("Автоматика"), QStringLiteral("Использовать прокси"), QStringLiteral("Адрес:"),
     QStringLiteral("Изменения не будут сохранены, продолжить?"),
     104,
