@@ -21,9 +21,11 @@
 #include "platform/instance/TInstanceChannel.h"
 #include "platform/instance/TNamedMutex.h"
 #include "ui/LumetraUiUtils.h"
+#include "ui/lists/TLumetraUserStationsListBoxUnit.h"
 #include "ui/windows/TLumetraMainFormUnit.h"
 #include "ui/windows/TLumetraUpdateDBFormUnit.h"
 #include "ui/windows/TLumetraUpdateOfferDialogUnit.h"
+#include "ui/windows/TLumetraUserStationFormUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "kolvena.startup")
@@ -127,6 +129,7 @@ int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOff
     SetBroadcastToFormsHook([](TMessage& message) { BroadcastToForms(message); });
     TLumetraMasterForm masterForm;
     const TUpdateOfferOwner offerOwner(updateOfferDialog.get(), &masterForm);
+    TLumetraUserStationForm userStationForm(&masterForm);
     TLumetraUpdateDBForm updateDBForm;
     updateDBForm.PromptWhenOutdated();
     // An update from the start-up prompt that succeeded has started the new instance already.
@@ -136,6 +139,7 @@ int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOff
     }
     TLumetraMainForm mainForm(&masterForm);
     mainForm.SetUpdateDBForm(&updateDBForm);
+    mainForm.UserStationsListBox->UserStationForm = &userStationForm;
     mainForm.SetUpdateOfferDialog(updateOfferDialog);
     QObject::connect(&updateDBForm, &TLumetraUpdateDBForm::TerminateRequested, &mainForm,
                      &TLumetraMainForm::CloseProgram);

@@ -143,6 +143,7 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"Saved_Text",
     u"Radio_RecordingKeptAs_Text",
     u"Radio_RecordingLost_Text",
+    u"DataFileSaveFailed_Text",
     u"IntegrityCheckingFailed_ErrorMessage",
     u"LanguageFileRejected_ErrorMessage",
     u"ELMCorruptedStationsDBFile_ErrorMessage",

@@ -21,6 +21,7 @@ class TLumetraMasterForm;
 class TLumetraUpdateDBForm;
 class IUpdateOfferDialog;
 class TLumetraTrayIcon;
+class TLumetraUserStationsListBox;
 class TRadiostationParamEditComboBox;
 class TRadiostationParamFixedComboBox;
 class TOwnerDrawPageControl;
@@ -98,6 +99,7 @@ public:
     TLumetraHistoryListBox* HistoryListBox = nullptr;
     // The MP3 tab's list; the settings window calls its Relocate when it applies the music folder.
     TFileListBox* RecordedListBox = nullptr;
+    TLumetraUserStationsListBox* UserStationsListBox = nullptr;
     QFrame* BottomControlsPanel = nullptr;
     TRadiostationParamEditComboBox* CountriesComboBox = nullptr;
     TRadiostationParamEditComboBox* GenresComboBox = nullptr;
@@ -182,6 +184,9 @@ private:
     // The station list of a tab; null for the my-stations and MP3 tabs.
     TLumetraCustomListBox* StationListOfTab(int index) const;
     void ConnectDataBaseEvents();
+    // A data file could not be saved: the person learns that its previous content is kept.
+    void DataFileSaveFailed(const QString& filePath, const QString& error);
+    void AutoPlayUserStation(const QString& streamURL);
     void RecordingSaveFailed(const TMessage& message);
     // The recorder has written a file (on whichever thread saved it): the MP3 list shows it.
     void RadioStreamSaveEvent(const QString& filePath);
