@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "core/LumetraMessages.h"
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/skin/TSkinDataName.h"
 #include "platform/skin/TSkinFonts.h"
 #include "ui/TLumetraMasterFormUnit.h"
+#include "ui/windows/TSkinCaptionBarUnit.h"
 
 namespace {
 
@@ -49,15 +51,22 @@ QPushButton* CreateButton(QWidget* form, const QRect& geometry)
 } // namespace
 
 TLumetraUserStationForm::TLumetraUserStationForm(TLumetraMasterForm* masterForm, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      NewStationTitleLabel(CreateLabel(this, {8, 8, 140, 14})), TitleEdit(CreateEdit(this, {8, 24, 304, 20})),
-      NewStationStreamURLLabel(CreateLabel(this, {8, 53, 135, 14})),
-      StreamURLEdit(CreateEdit(this, {8, 69, 304, 20})), OKButton(CreateButton(this, {194, 96, 56, 24})),
-      CancelButton(CreateButton(this, {256, 96, 56, 24})), FMasterForm(masterForm)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), CaptionBar(new TSkinCaptionBar(this)),
+      Client(new QWidget(this)), NewStationTitleLabel(CreateLabel(Client, {8, 8, 140, 14})),
+      TitleEdit(CreateEdit(Client, {8, 24, 304, 20})), NewStationStreamURLLabel(CreateLabel(Client, {8, 53, 135, 14})),
+      StreamURLEdit(CreateEdit(Client, {8, 69, 304, 20})), OKButton(CreateButton(Client, {194, 96, 56, 24})),
+      CancelButton(CreateButton(Client, {256, 96, 56, 24})), FMasterForm(masterForm)
 {
     setObjectName(QStringLiteral("LumetraUserStationForm"));
     setFont(SkinPixelFont(QString::fromLatin1(KTahomaFontFamily), 11));
-    setFixedSize(KClientSize);
+    CaptionBar->HideButtons();
+    Client->setFixedSize(KClientSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(CaptionBar);
+    layout->addWidget(Client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     // The labels are as wide as their texts need; a longer translation is not cut off.
     for (QLabel* label : {NewStationTitleLabel, NewStationStreamURLLabel})
         label->setMinimumWidth(label->width());
@@ -85,11 +94,13 @@ void TLumetraUserStationForm::SetFormMode(TUserStationFormMode mode)
 void TLumetraUserStationForm::SetCaption()
 {
     setWindowTitle(Text(FFormMode == fmAdding ? "UserStationForm_Adding_Caption" : "UserStationForm_Editing_Caption"));
+    CaptionBar->SetCaption(windowTitle());
 }
 
 int TLumetraUserStationForm::ShowModal(TCheckUserStationCallback callback)
 {
     Callback = std::move(callback);
+    adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
         QRect placed(QPoint(), size());

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TLumetraMasterForm;
+class TSkinCaptionBar;
 
 enum TUserStationFormMode
 {
@@ -30,12 +31,13 @@ using TCheckUserStationCallback = std::function<bool(const QString& title, const
 // when editing, the row and the fields) and then ShowModal. The OK button (also Enter) asks the
 // callback; a refused entry keeps the window open with its texts and shows the reason in the skinned
 // error box centred over the window, 35 pixels below its top. Cancel (also Escape) closes it. Styled
-// by the common skin. User-interface thread only.
+// by the common skin; like the main window it draws its own caption (without buttons) above its client
+// area. User-interface thread only.
 class TLumetraUserStationForm : public QDialog, public IMessageHandler
 {
     Q_OBJECT
 public:
-    // The client area, in pixels.
+    // The client area, in pixels, below the caption.
     static constexpr QSize KClientSize{320, 129};
 
     explicit TLumetraUserStationForm(TLumetraMasterForm* masterForm, QWidget* parent = nullptr);
@@ -60,6 +62,9 @@ public:
     void OKButtonClick();
     void CancelButtonClick();
 
+    TSkinCaptionBar* CaptionBar;
+    // The client area that holds the controls.
+    QWidget* Client;
     QLabel* NewStationTitleLabel;
     QLineEdit* TitleEdit;
     QLabel* NewStationStreamURLLabel;

@@ -20,6 +20,7 @@
 #include "support/TCaseName.h"
 #include "support/TModalWindowSteps.h"
 #include "ui/TLumetraMasterFormUnit.h"
+#include "ui/windows/TSkinCaptionBarUnit.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(TUserStationFormTest, ModeAndLanguageSetTheTexts)
     FForm->SetFormMode(fmAdding);
     EXPECT_EQ(FForm->TitleEdit->text(), "");
     EXPECT_EQ(FForm->EditingStationIndex(), -1);
-    EXPECT_EQ(FForm->size(), TLumetraUserStationForm::KClientSize);
+    EXPECT_EQ(FForm->Client->size(), TLumetraUserStationForm::KClientSize);
 
     const QString outputFolder = QDir::currentPath() + "/output/TLumetraUserStationFormUnitTest";
     QDir().mkpath(outputFolder);
@@ -171,11 +172,12 @@ TEST_F(TUserStationFormTest, ModeAndLanguageSetTheTexts)
         SCOPED_TRACE(name);
         LocalizationManager->SetActiveLCID(lcid);
         EXPECT_EQ(FForm->windowTitle(), Text("UserStationForm_Adding_Caption"));
+        EXPECT_EQ(FForm->CaptionBar->Caption(), FForm->windowTitle());
         EXPECT_EQ(FForm->CancelButton->text(), Text("CancelButton_Caption"));
         EXPECT_EQ(FForm->NewStationStreamURLLabel->text(), Text("NewStationStreamURLLabel_Caption"));
         for (const QLabel* label : {FForm->NewStationTitleLabel, FForm->NewStationStreamURLLabel}) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-            EXPECT_LE(label->geometry().right(), FForm->width() - 8);
+            EXPECT_LE(label->geometry().right(), FForm->Client->width() - 8);
         }
         for (const QPushButton* button : {FForm->OKButton, FForm->CancelButton})
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8);
