@@ -366,9 +366,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 152u);
+    EXPECT_EQ(ProgramKeys.size(), 153u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 331u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 332u);
     EXPECT_EQ(actual, expected);
 }
 
