@@ -21,11 +21,13 @@
 #include "platform/instance/TInstanceChannel.h"
 #include "platform/instance/TNamedMutex.h"
 #include "ui/LumetraUiUtils.h"
+#include "ui/lists/TLumetraUserStationsListBoxUnit.h"
 #include "ui/windows/TLumetraAboutFormUnit.h"
 #include "ui/windows/TLumetraMainFormUnit.h"
 #include "ui/windows/TLumetraSettingsFormUnit.h"
 #include "ui/windows/TLumetraUpdateDBFormUnit.h"
 #include "ui/windows/TLumetraUpdateOfferDialogUnit.h"
+#include "ui/windows/TLumetraUserStationFormUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "kolvena.startup")
@@ -130,6 +132,7 @@ int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOff
     TLumetraMasterForm masterForm;
     const TUpdateOfferOwner offerOwner(updateOfferDialog.get(), &masterForm);
     TLumetraAboutForm aboutForm;
+    TLumetraUserStationForm userStationForm(&masterForm);
     TLumetraSettingsForm settingsForm(&masterForm);
     TLumetraUpdateDBForm updateDBForm;
     updateDBForm.PromptWhenOutdated();
@@ -142,6 +145,7 @@ int RunWindows(const TNamedMutex& mutex, const std::shared_ptr<TLumetraUpdateOff
     mainForm.AboutForm = &aboutForm;
     mainForm.SettingsForm = &settingsForm;
     mainForm.SetUpdateDBForm(&updateDBForm);
+    mainForm.UserStationsListBox->UserStationForm = &userStationForm;
     mainForm.SetUpdateOfferDialog(updateOfferDialog);
     QObject::connect(&updateDBForm, &TLumetraUpdateDBForm::TerminateRequested, &mainForm,
                      &TLumetraMainForm::CloseProgram);

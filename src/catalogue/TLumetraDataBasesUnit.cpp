@@ -123,5 +123,7 @@ void TLumetraDataBases::Save(const TDataSet& dataSet, const QString& filePath)
     } catch (const std::exception& error) {
         FLastSaveError = QString::fromUtf8(error.what());
         qWarning().noquote() << "Cannot save" << filePath << ":" << FLastSaveError;
+        if (OnSaveFailed)
+            OnSaveFailed(filePath, FLastSaveError);
     }
 }

@@ -34,6 +34,9 @@ public:
     TNotifyEvent OnFavouritesChanged;
     TNotifyEvent OnHistoryChanged;
     TNotifyEvent OnUserStationsChanged;
+    // Called after a save failed (the file keeps its previous content; the change stays in memory and
+    // goes into the next save), with the file's path and the reason.
+    std::function<void(const QString& filePath, const QString& error)> OnSaveFailed;
 
     // The last save that failed (the previous file stays as it was); empty when all saves succeeded.
     const QString& LastSaveError() const { return FLastSaveError; }

@@ -135,6 +135,7 @@ constexpr TLumetraDefaultString DefaultStrings[] = {
     {u"Saved_Text", u"Сохранено"},
     {u"Radio_RecordingKeptAs_Text", u"Запись не удалось сохранить под её именем, она сохранена как"},
     {u"Radio_RecordingLost_Text", u"Запись не удалось сохранить"},
+    {u"DataFileSaveFailed_Text", u"Файл не удалось сохранить, в нём остались прежние данные:"},
     {u"IntegrityCheckingFailed_ErrorMessage",
      u"Файлы программы повреждены, пожалуйста, переустановите программу"},
     {u"LanguageFileRejected_ErrorMessage",

@@ -67,7 +67,8 @@ void TLumetraMasterForm::LanguageChanged()
 QMessageBox::StandardButton TLumetraMasterForm::MessageDialog(QMessageBox::Icon icon, const QString& caption,
                                                               const QString& text,
                                                               QMessageBox::StandardButtons buttons,
-                                                              QWidget* owner) const
+                                                              QWidget* owner,
+                                                              TSkinnedMessageBox::TPlacement placement) const
 {
     const TSkinnedMessageBox::TButtonCaptions captions = {
         {QMessageBox::Ok, ResourceString(QStringLiteral("MSG_BTN_OK"))},
@@ -75,7 +76,7 @@ QMessageBox::StandardButton TLumetraMasterForm::MessageDialog(QMessageBox::Icon 
         {QMessageBox::Yes, ResourceString(QStringLiteral("MSG_BTN_YES"))},
         {QMessageBox::No, ResourceString(QStringLiteral("MSG_BTN_NO"))},
     };
-    return TSkinnedMessageBox::Show(icon, caption, text, buttons, captions, owner);
+    return TSkinnedMessageBox::Show(icon, caption, text, buttons, captions, owner, std::move(placement));
 }
 
 void TLumetraMasterForm::ShowMessageDialog(QMessageBox::Icon icon, const QString& caption,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/skin/TSkinnedMessageBox.h"
 #include "ui/LumetraUiUtils.h"
 
 // The hidden first form: it starts and frees the audio engine, loads the skins (the built-in ones, or
@@ -25,10 +26,12 @@ public:
     QString ResourceString(const QString& name) const { return FResourceStrings.value(name); }
 
     // The program's own questions and error messages: a modal skinned message box whose buttons carry
-    // the texts above. Returns the button pressed.
+    // the texts above, placed by the placement when one is given (centred over its owner otherwise).
+    // Returns the button pressed.
     QMessageBox::StandardButton MessageDialog(QMessageBox::Icon icon, const QString& caption,
                                               const QString& text, QMessageBox::StandardButtons buttons,
-                                              QWidget* owner) const;
+                                              QWidget* owner,
+                                              TSkinnedMessageBox::TPlacement placement = {}) const;
     // The same box with an OK button, shown without waiting for it; it frees itself when closed.
     void ShowMessageDialog(QMessageBox::Icon icon, const QString& caption, const QString& text,
                            QWidget* owner) const;

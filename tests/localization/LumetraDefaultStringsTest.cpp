@@ -143,6 +143,7 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"Saved_Text",
     u"Radio_RecordingKeptAs_Text",
     u"Radio_RecordingLost_Text",
+    u"DataFileSaveFailed_Text",
     u"IntegrityCheckingFailed_ErrorMessage",
     u"LanguageFileRejected_ErrorMessage",
     u"ELMCorruptedStationsDBFile_ErrorMessage",
@@ -365,9 +366,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 152u);
+    EXPECT_EQ(ProgramKeys.size(), 153u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 331u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 332u);
     EXPECT_EQ(actual, expected);
 }
 

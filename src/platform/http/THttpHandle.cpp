@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include <QUrl>
+
 #include "platform/http/TUserProxySettings.h"
 
 namespace {
@@ -21,6 +23,14 @@ QByteArray CleanAgent(const QString& agent)
     return text;
 }
 
+// The address as the wire takes it: characters a URL may not hold as they stand (spaces, braces, letters
+// beyond ASCII), which a person may type, are percent-encoded; escapes already in it are kept.
+QByteArray WireURL(const QString& url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    return parsed.isValid() ? parsed.toEncoded() : url.toUtf8();
+}
+
 // How often a running transfer looks at its request's IsAborted.
 constexpr int KPollMilliseconds = 100;
 
@@ -37,7 +47,7 @@ THttpHandle::THttpHandle(const THttpRequest& request)
     }
     SetOption(CURLOPT_ERRORBUFFER, FErrorBuffer);
     SetOption(CURLOPT_NOSIGNAL, 1L);
-    SetOption(CURLOPT_URL, request.URL.toUtf8().constData());
+    SetOption(CURLOPT_URL, WireURL(request.URL).constData());
     SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
     SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     SetOption(CURLOPT_FOLLOWLOCATION, 1L);

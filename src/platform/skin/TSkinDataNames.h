@@ -69,4 +69,5 @@ struct TSkinDataNameInfo
 //   "spinedit"     QSpinBox
 //   "richedit"     QTextBrowser
 //   "gauge"        QProgressBar, text hidden, 14 high
+//   "caption_panel", "caption_label"  also here: the caption a dialog draws itself
 std::span<const TSkinDataNameInfo> SkinDataNames();

@@ -26,7 +26,7 @@ void TSkinnedMessageBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
     if (FPlacement)
-        move(FPlacement(size()));
+        move(FPlacement(frameGeometry().size()));
 }
 
 QMessageBox::StandardButton TSkinnedMessageBox::Show(QMessageBox::Icon icon, const QString& caption,

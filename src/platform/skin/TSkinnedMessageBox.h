@@ -17,7 +17,8 @@ class TSkinnedMessageBox : public QMessageBox
     Q_OBJECT
 public:
     using TButtonCaptions = QHash<QMessageBox::StandardButton, QString>;
-    // Where the box goes, from its size; by default it is centred over its owner (or the screen).
+    // Where the box goes (its frame's top-left), from its frame's size; by default it is centred over
+    // its owner (or the screen).
     using TPlacement = std::function<QPoint(const QSize& size)>;
 
     TSkinnedMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,

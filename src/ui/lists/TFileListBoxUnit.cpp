@@ -41,17 +41,6 @@ const QColor KTextColor(212, 212, 212);
 const QColor KGreyTextColor(109, 109, 109);
 const QColor KPlayingRowColor(12, 20, 23);
 
-bool IsItem(const QAction* item, const char* name)
-{
-    return item && item->objectName() == QLatin1String(name);
-}
-
-void ShowItem(QMenu* menu, const char* name, bool visible = true)
-{
-    if (auto* item = menu->findChild<QAction*>(QString::fromLatin1(name)))
-        item->setVisible(visible);
-}
-
 // The file name without folder and extension (from the last dot).
 QString FileTitle(const QString& path)
 {
@@ -287,11 +276,11 @@ void TFileListBox::PopupMenuPopupEvent(QMenu* menu)
     if (!row)
         return;
     const bool playing = row->IsPlayingFile();
-    ShowItem(menu, TFileMenuItems::Stop, playing);
-    ShowItem(menu, TFileMenuItems::Play, !playing);
-    ShowItem(menu, TFileMenuItems::PlayFileDivider);
-    ShowItem(menu, TFileMenuItems::FileLocation);
-    ShowItem(menu, TFileMenuItems::DeleteFile, !playing);
+    ShowMenuItem(menu, TFileMenuItems::Stop, playing);
+    ShowMenuItem(menu, TFileMenuItems::Play, !playing);
+    ShowMenuItem(menu, TFileMenuItems::PlayFileDivider);
+    ShowMenuItem(menu, TFileMenuItems::FileLocation);
+    ShowMenuItem(menu, TFileMenuItems::DeleteFile, !playing);
 }
 
 void TFileListBox::PopupMenuItemClickEvent(QAction* item)
@@ -299,13 +288,13 @@ void TFileListBox::PopupMenuItemClickEvent(QAction* item)
     const QString path = ItemPath(GetPopupItemIndex());
     if (path.isEmpty())
         return;
-    if (IsItem(item, TFileMenuItems::Play)) {
+    if (IsMenuItem(item, TFileMenuItems::Play)) {
         PlaySelected();
-    } else if (IsItem(item, TFileMenuItems::Stop)) {
+    } else if (IsMenuItem(item, TFileMenuItems::Stop)) {
         TAudioFileStream::Stop();
-    } else if (IsItem(item, TFileMenuItems::FileLocation)) {
+    } else if (IsMenuItem(item, TFileMenuItems::FileLocation)) {
         ShowFileLocation(path);
-    } else if (IsItem(item, TFileMenuItems::DeleteFile)) {
+    } else if (IsMenuItem(item, TFileMenuItems::DeleteFile)) {
         // The next file may have started while the question was open; the playing file stays.
         if ((!OnConfirmDelete || OnConfirmDelete(path)) && path != PlayingFilePath)
             Delete(path);

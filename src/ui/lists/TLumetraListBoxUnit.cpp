@@ -28,19 +28,83 @@ std::uint32_t TickCount()
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-bool IsItem(const QAction* item, const char* name)
-{
-    return item && item->objectName() == QLatin1String(name);
-}
-
-void ShowItem(QMenu* menu, const char* name, bool visible = true)
-{
-    for (QAction* item : menu->actions())
-        if (IsItem(item, name))
-            item->setVisible(visible);
-}
-
 } // namespace
+
+bool FollowPlayingState(TPlayingPanelState& state, QTimer& timer, const TMessage& message)
+{
+    const auto restartTimer = [&] {
+        timer.stop();
+        state.Timer = 0;
+        timer.start();
+    };
+    switch (static_cast<TRadioStreamEventType>(message.WParam)) {
+    case reConnectionEnd:
+        if (!state.IsReconnecting)
+            return false;
+        state.IsReconnecting = false;
+        return true;
+    case reBuffering:
+        // The rows show the buffer fill while the station connects.
+        if (state.State != psConnecting && state.State != psBuffering)
+            return false;
+        state.State = psBuffering;
+        state.BufferingPercent = GetMessageInteger(message);
+        return true;
+    case reTitleChanged: {
+        const QByteArray title = GetMessageAnsiString(message);
+        state.State = TRadioStreamThread::RecordMode() != 0 ? psRecording : psPlaying;
+        if (!TRadioStreamThread::MetaTitle().isEmpty() && title != state.Tags && TRadioStreamThread::RecordMode() != 3)
+            restartTimer();
+        state.Tags = title;
+        return true;
+    }
+    case reRecordingStart:
+        state.State = psRecording;
+        if (GetMessageInteger(message) == 3)
+            restartTimer();
+        return true;
+    case reRecordingEnd:
+        state.State = psPlaying;
+        state.Timer = (TickCount() - TRadioStreamThread::TitleTickCount()) / KMillisecondsPerDay;
+        return true;
+    case rePlaying:
+        timer.start();
+        state.State = psPlaying;
+        state.Timer = 0;
+        state.IsWaitingForReconnect = false;
+        return true;
+    case reLinkState:
+        if (GetMessageInteger(message) == 0) {
+            state.IsWaitingForReconnect = true;
+            state.ReconnectTimeout = 5;
+            timer.stop();
+        } else {
+            state.IsWaitingForReconnect = false;
+            timer.start();
+        }
+        return true;
+    case reReconnectCountdown:
+        state.ReconnectTimeout = GetMessageInteger(message);
+        return true;
+    case reReconnectAttempt:
+        state.IsReconnecting = true;
+        state.ReconnectAttemptNumber = GetMessageInteger(message);
+        state.ReconnectTimeout = 5;
+        return true;
+    case reQueryPlay:
+    case reStopped:
+    case reError:
+    case reConnectionStart:
+    case reRecordingSaveFailed: // the main window tells the person; the row stays as it is
+        return false;
+    }
+    return false;
+}
+
+double NextPlayTimerTick(double timer)
+{
+    return timer + 1000 / KMillisecondsPerDay;
+}
 
 TLumetraCustomListBox::TLumetraCustomListBox(QObject* owner, QWidget* scrollBox, QScrollBar* scrollBar,
                                              TPanelClass panelClass)
@@ -214,22 +278,14 @@ void TLumetraCustomListBox::AddToHistory()
     history.Post();
 }
 
-void TLumetraCustomListBox::RestartPlayTimer()
-{
-    FTimer->stop();
-    PlayingPanelState.Timer = 0;
-    FTimer->start();
-}
-
 void TLumetraCustomListBox::TimerTick()
 {
-    PlayingPanelState.Timer += 1000 / KMillisecondsPerDay;
+    PlayingPanelState.Timer = NextPlayTimerTick(PlayingPanelState.Timer);
     RepaintPlayingItem();
 }
 
 void TLumetraCustomListBox::PlaybackEventMessage(const TMessage& message)
 {
-    TPlayingPanelState& state = PlayingPanelState;
     switch (static_cast<TRadioStreamEventType>(message.WParam)) {
     case reQueryPlay: {
         const TPlayQueryRecord query = GetPlayQueryRecord(message);
@@ -237,7 +293,7 @@ void TLumetraCustomListBox::PlaybackEventMessage(const TMessage& message)
             return;
         PlayingStationEncodedID = QString::fromUtf8(query.StringID);
         ErrorStationEncodedID.clear();
-        state.State = psConnecting;
+        PlayingPanelState.State = psConnecting;
         RepaintVisibleItems();
         return;
     }
@@ -245,77 +301,16 @@ void TLumetraCustomListBox::PlaybackEventMessage(const TMessage& message)
         FTimer->stop();
         PlayingStationEncodedID.clear();
         RepaintVisibleItems();
-        state.BufferingPercent = 0;
-        state.Tags.clear();
-        return;
-    case reConnectionEnd:
-        if (state.IsReconnecting) {
-            state.IsReconnecting = false;
-            RepaintPlayingItem();
-        }
+        PlayingPanelState.BufferingPercent = 0;
+        PlayingPanelState.Tags.clear();
         return;
     case reError:
         ErrorStationEncodedID = PlayingStationEncodedID;
         ErrorCode = GetMessageInteger(message);
         return;
-    case reBuffering:
-        // The rows show the buffer fill while the station connects.
-        if (state.State == psConnecting || state.State == psBuffering) {
-            state.State = psBuffering;
-            state.BufferingPercent = GetMessageInteger(message);
+    default:
+        if (FollowPlayingState(PlayingPanelState, *FTimer, message))
             RepaintPlayingItem();
-        }
-        return;
-    case reTitleChanged: {
-        const QByteArray title = GetMessageAnsiString(message);
-        state.State = TRadioStreamThread::RecordMode() != 0 ? psRecording : psPlaying;
-        if (!TRadioStreamThread::MetaTitle().isEmpty() && title != state.Tags && TRadioStreamThread::RecordMode() != 3)
-            RestartPlayTimer();
-        state.Tags = title;
-        RepaintPlayingItem();
-        return;
-    }
-    case reRecordingStart:
-        state.State = psRecording;
-        if (GetMessageInteger(message) == 3)
-            RestartPlayTimer();
-        RepaintPlayingItem();
-        return;
-    case reRecordingEnd:
-        state.State = psPlaying;
-        state.Timer = (TickCount() - TRadioStreamThread::TitleTickCount()) / KMillisecondsPerDay;
-        RepaintPlayingItem();
-        return;
-    case rePlaying:
-        FTimer->start();
-        state.State = psPlaying;
-        state.Timer = 0;
-        state.IsWaitingForReconnect = false;
-        RepaintPlayingItem();
-        return;
-    case reLinkState:
-        if (GetMessageInteger(message) == 0) {
-            state.IsWaitingForReconnect = true;
-            state.ReconnectTimeout = 5;
-            FTimer->stop();
-        } else {
-            state.IsWaitingForReconnect = false;
-            FTimer->start();
-        }
-        RepaintPlayingItem();
-        return;
-    case reReconnectCountdown:
-        state.ReconnectTimeout = GetMessageInteger(message);
-        RepaintPlayingItem();
-        return;
-    case reReconnectAttempt:
-        state.IsReconnecting = true;
-        state.ReconnectAttemptNumber = GetMessageInteger(message);
-        state.ReconnectTimeout = 5;
-        RepaintPlayingItem();
-        return;
-    case reConnectionStart:
-    case reRecordingSaveFailed: // the main window tells the person; the row stays as it is
         return;
     }
 }
@@ -335,14 +330,14 @@ void TLumetraCustomListBox::PopupMenuPopupEvent(QMenu* menu)
     if (!row)
         return;
     const bool playing = row->IsPlayingStation();
-    ShowItem(menu, TStationMenuItems::Stop, playing);
-    ShowItem(menu, TStationMenuItems::Play, !playing);
+    ShowMenuItem(menu, TStationMenuItems::Stop, playing);
+    ShowMenuItem(menu, TStationMenuItems::Play, !playing);
     const bool favourite = TLumetraGlobalDBData::IsFavourite(row->DecodedID);
-    ShowItem(menu, TStationMenuItems::RemoveFromFavourites, favourite);
-    ShowItem(menu, TStationMenuItems::AddToFavourites, !favourite);
-    ShowItem(menu, TStationMenuItems::CopyDivider);
-    ShowItem(menu, TStationMenuItems::CopyTitle);
-    ShowItem(menu, TStationMenuItems::CopyTags, playing && !PlayingPanelState.Tags.isEmpty());
+    ShowMenuItem(menu, TStationMenuItems::RemoveFromFavourites, favourite);
+    ShowMenuItem(menu, TStationMenuItems::AddToFavourites, !favourite);
+    ShowMenuItem(menu, TStationMenuItems::CopyDivider);
+    ShowMenuItem(menu, TStationMenuItems::CopyTitle);
+    ShowMenuItem(menu, TStationMenuItems::CopyTags, playing && !PlayingPanelState.Tags.isEmpty());
 }
 
 void TLumetraCustomListBox::PopupMenuItemClickEvent(QAction* item)
@@ -350,19 +345,19 @@ void TLumetraCustomListBox::PopupMenuItemClickEvent(QAction* item)
     const int index = GetPopupItemIndex();
     if (index < 0)
         return;
-    if (IsItem(item, TStationMenuItems::Play)) {
+    if (IsMenuItem(item, TStationMenuItems::Play)) {
         PlaySelected();
-    } else if (IsItem(item, TStationMenuItems::Stop)) {
+    } else if (IsMenuItem(item, TStationMenuItems::Stop)) {
         TRadioStreamThread::Stop();
-    } else if (IsItem(item, TStationMenuItems::AddToFavourites)) {
+    } else if (IsMenuItem(item, TStationMenuItems::AddToFavourites)) {
         FDBData->AddToFavouritesDB(index);
         RepaintVisibleItems();
-    } else if (IsItem(item, TStationMenuItems::RemoveFromFavourites)) {
+    } else if (IsMenuItem(item, TStationMenuItems::RemoveFromFavourites)) {
         FDBData->RemoveFromFavouritesDB(index);
         RepaintVisibleItems();
-    } else if (IsItem(item, TStationMenuItems::CopyTitle)) {
+    } else if (IsMenuItem(item, TStationMenuItems::CopyTitle)) {
         QGuiApplication::clipboard()->setText(FDBData->GetTitle(index));
-    } else if (IsItem(item, TStationMenuItems::CopyTags)) {
+    } else if (IsMenuItem(item, TStationMenuItems::CopyTags)) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(PlayingPanelState.Tags));
     }
 }
@@ -421,20 +416,20 @@ void TLumetraHistoryListBox::RepaintFilterComboBoxes()
 void TLumetraHistoryListBox::PopupMenuPopupEvent(QMenu* menu)
 {
     TLumetraCustomListBox::PopupMenuPopupEvent(menu);
-    ShowItem(menu, TStationMenuItems::FavHistDivider);
-    ShowItem(menu, TStationMenuItems::RemoveFromHistory);
-    ShowItem(menu, TStationMenuItems::ClearHistory);
+    ShowMenuItem(menu, TStationMenuItems::FavHistDivider);
+    ShowMenuItem(menu, TStationMenuItems::RemoveFromHistory);
+    ShowMenuItem(menu, TStationMenuItems::ClearHistory);
 }
 
 void TLumetraHistoryListBox::PopupMenuItemClickEvent(QAction* item)
 {
-    if (IsItem(item, TStationMenuItems::RemoveFromHistory)) {
+    if (IsMenuItem(item, TStationMenuItems::RemoveFromHistory)) {
         const int index = GetPopupItemIndex();
         if (index < 0)
             return;
         Data().MappedDB().SetRecNo(index + 1);
         Data().MappedDB().Delete();
-    } else if (IsItem(item, TStationMenuItems::ClearHistory)) {
+    } else if (IsMenuItem(item, TStationMenuItems::ClearHistory)) {
         Data().ClearHistory();
     } else {
         TLumetraCustomListBox::PopupMenuItemClickEvent(item);

@@ -43,6 +43,14 @@ struct TPlayingPanelState
     double Timer = 0; // elapsed listening time in days
 };
 
+// Follows the played station's state through a playback event that does not name the station (all but
+// the request, the stop and the error, which the lists handle by their own station keys). The timer
+// is the list's elapsed-time tick, started and stopped here. Returns whether the playing row is to be
+// reloaded.
+bool FollowPlayingState(TPlayingPanelState& state, QTimer& timer, const TMessage& message);
+// The elapsed time one tick of that timer later, in days.
+double NextPlayTimerTick(double timer);
+
 // The menu items a station list shows and acts on, found by object name in the shared list menu.
 struct TStationMenuItems
 {
@@ -56,6 +64,8 @@ struct TStationMenuItems
     static constexpr const char* CopyDivider = "CopyDividerMenuItem";
     static constexpr const char* CopyTitle = "CopyTitleMenuItem";
     static constexpr const char* CopyTags = "CopyTagsMenuItem";
+    static constexpr const char* EditUserStation = "EditUserStationMenuItem";
+    static constexpr const char* DeleteUserStation = "DeleteUserStationMenuItem";
 };
 
 // A list of catalogue stations (all stations, favourites or history). It reads its rows through its
@@ -126,7 +136,6 @@ protected:
     void RepaintComboBoxes();
     virtual void RepaintFilterComboBoxes();
     void RepaintPlayingItem();
-    void RestartPlayTimer();
     void AddToHistory();
 
 private:

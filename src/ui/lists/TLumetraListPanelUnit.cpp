@@ -40,6 +40,66 @@ std::int32_t DecodeOrInvalid(const QString& id)
 
 } // namespace
 
+TPlayingInfoLine GetPlayingInfoLine(const TPlayingPanelState& state)
+{
+    switch (state.State) {
+    case psConnecting:
+        return {TPlayingInfoLine::ikText, Text("Radio_Connecting_Text") + QStringLiteral("...")};
+    case psBuffering:
+        return {TPlayingInfoLine::ikText, Text("Radio_Buffering_Text") + QStringLiteral("...") +
+                                              QString::number(state.BufferingPercent) + QStringLiteral("%")};
+    case psPlaying:
+    case psRecording:
+        if (state.IsReconnecting)
+            return {TPlayingInfoLine::ikText, Text("Radio_ReconnectionAttempt_Text") + QStringLiteral(" #") +
+                                                  QString::number(state.ReconnectAttemptNumber) +
+                                                  QStringLiteral("...")};
+        if (state.IsWaitingForReconnect)
+            return {TPlayingInfoLine::ikText, Text("Radio_ReconnectIn_Text") + QStringLiteral(" ") +
+                                                  QString::number(state.ReconnectTimeout) + QStringLiteral("...")};
+        if (!state.Tags.isEmpty())
+            return {TPlayingInfoLine::ikTags, QString::fromUtf8(state.Tags)};
+        return {TPlayingInfoLine::ikOwnLine, {}};
+    case psConnectionError:
+        break;
+    }
+    return {TPlayingInfoLine::ikText, {}};
+}
+
+QString GetPlaybackErrorText(int errorCode)
+{
+    return LocalizationManager->GetText(GetRadioStreamErrorTextKey(static_cast<TRadioStreamErrorType>(errorCode)));
+}
+
+QColor GetTitleColor(bool isPlaying, const TPlayingPanelState& state)
+{
+    if (!isPlaying)
+        return {212, 212, 212};
+    return state.State == psRecording ? QColor(240, 104, 104) : QColor(Qt::white);
+}
+
+void LoadTimerLabel(QLabel* timerLabel, bool isPlaying, const TPlayingPanelState& state, int rowWidth, int titleTop)
+{
+    if (!isPlaying || (state.State != psPlaying && state.State != psRecording)) {
+        timerLabel->clear();
+        return;
+    }
+    timerLabel->setText(FormatPlayTime(state.Timer));
+    timerLabel->adjustSize();
+    timerLabel->move(rowWidth - timerLabel->width() - 6, titleTop + 3);
+    SetTextColor(timerLabel, state.State == psRecording ? QColor(240, 104, 104) : QColor(Qt::white));
+}
+
+void LoadStatePicture(QLabel* stateImage, bool isPlaying, const TPlayingPanelState& state, bool isSelected)
+{
+    QString picture;
+    if (isPlaying && state.State == psRecording)
+        picture = isSelected ? QStringLiteral("RecSelectedPicture") : QStringLiteral("RecPicture");
+    else if (isPlaying && state.State == psPlaying)
+        picture = isSelected ? QStringLiteral("PlayingSelectedPicture") : QStringLiteral("PlayingPicture");
+    ShowStatePicture(stateImage, picture);
+}
+
 TLumetraListPanel::TLumetraListPanel(TLumetraCustomListBox& listBox)
     : TPopupMenuListPanel(listBox), StateImage(new QLabel(this)), TitleLabel(new TDynamicListLabel(this)),
       InfoLabel(new TDynamicListLabel(this)), BitratesComboBox(new TSelectBitrateComboBox(this)),
@@ -94,11 +154,11 @@ void TLumetraListPanel::LoadItem()
     SetRowColor(IsSelected() ? ActiveColor : IsPlayingStation() ? QColor(12, 20, 23) : DefaultColor);
     LoadBitrates();
     LoadInfoLine();
-    LoadTimer();
+    LoadTimerLabel(TimerLabel, IsPlayingStation(), ListBox().PlayingPanelState, width(), TitleLabel->y());
     LoadTitle();
     LoadFavouriteButton();
     if (ListBox().Activated())
-        LoadStateImage();
+        LoadStatePicture(StateImage, IsPlayingStation(), ListBox().PlayingPanelState, IsSelected());
     if (IsSelected()) {
         ListBox().SelectedItemEncodedID = EncodedID;
         ListBox().SelectedItemActiveBitrate = BitratesComboBox->ChosenText();
@@ -117,10 +177,7 @@ void TLumetraListPanel::LoadTitle()
     bool cropped = false;
     TitleLabel->setText(TitleLabel->CropText(text, limit, cropped));
     TitleLabel->adjustSize();
-    const bool recording = ListBox().PlayingPanelState.State == psRecording;
-    SetTextColor(TitleLabel, !IsPlayingStation() ? QColor(212, 212, 212)
-                             : recording         ? QColor(240, 104, 104)
-                                                 : QColor(Qt::white));
+    SetTextColor(TitleLabel, GetTitleColor(IsPlayingStation(), ListBox().PlayingPanelState));
     TitleLabel->setToolTip(cropped ? title : QString());
 }
 
@@ -136,39 +193,19 @@ bool TLumetraListPanel::LoadPlayingInfoLine()
     const TLumetraCustomListBox& list = ListBox();
     const int limit = BitratesComboBox->x() - InfoLabel->x() - 3;
     if (EncodedID == list.ErrorStationEncodedID) {
-        SetInfoText(InfoLabel->CropText(
-            LocalizationManager->GetText(GetRadioStreamErrorTextKey(static_cast<TRadioStreamErrorType>(list.ErrorCode))),
-            limit));
+        SetInfoText(InfoLabel->CropText(GetPlaybackErrorText(list.ErrorCode), limit));
         return true;
     }
     if (!IsPlayingStation())
         return false;
-    const TPlayingPanelState& state = list.PlayingPanelState;
-    QString text;
-    if (state.State == psConnecting) {
-        text = Text("Radio_Connecting_Text") + QStringLiteral("...");
-    } else if (state.State == psBuffering) {
-        text = Text("Radio_Buffering_Text") + QStringLiteral("...") + QString::number(state.BufferingPercent) +
-               QStringLiteral("%");
-    } else if (state.State == psPlaying || state.State == psRecording) {
-        if (state.IsReconnecting) {
-            text = Text("Radio_ReconnectionAttempt_Text") + QStringLiteral(" #") +
-                   QString::number(state.ReconnectAttemptNumber) + QStringLiteral("...");
-        } else if (state.IsWaitingForReconnect) {
-            text = Text("Radio_ReconnectIn_Text") + QStringLiteral(" ") + QString::number(state.ReconnectTimeout) +
-                   QStringLiteral("...");
-        } else if (!state.Tags.isEmpty()) {
-            const QString tags = QString::fromUtf8(state.Tags);
-            bool cropped = false;
-            const QString shown = InfoLabel->CropText(tags, limit, cropped);
-            SetInfoText(shown, cropped ? tags : QString());
-            return true;
-        } else {
-            LoadCountryAndGenre();
-            return true;
-        }
+    const TPlayingInfoLine line = GetPlayingInfoLine(list.PlayingPanelState);
+    if (line.Kind == TPlayingInfoLine::ikOwnLine) {
+        LoadCountryAndGenre();
+    } else {
+        bool cropped = false;
+        const QString shown = InfoLabel->CropText(line.Text, limit, cropped);
+        SetInfoText(shown, line.Kind == TPlayingInfoLine::ikTags && cropped ? line.Text : QString());
     }
-    SetInfoText(InfoLabel->CropText(text, limit));
     return true;
 }
 
@@ -186,19 +223,6 @@ void TLumetraListPanel::LoadCountryAndGenre()
     SetInfoText(InfoLabel->CropText(text, BitratesComboBox->x() - InfoLabel->x() - 3));
 }
 
-void TLumetraListPanel::LoadTimer()
-{
-    if (!IsPlayingOrRecording()) {
-        TimerLabel->clear();
-        return;
-    }
-    TimerLabel->setText(FormatPlayTime(ListBox().PlayingPanelState.Timer));
-    TimerLabel->adjustSize();
-    TimerLabel->move(width() - TimerLabel->width() - 6, TitleLabel->y() + 3);
-    SetTextColor(TimerLabel,
-                 ListBox().PlayingPanelState.State == psRecording ? QColor(240, 104, 104) : QColor(Qt::white));
-}
-
 void TLumetraListPanel::LoadFavouriteButton()
 {
     SetSkinDataName(MakeFavouriteButton, IsSelected()          ? QStringLiteral("makefavourite_selected_button")
@@ -206,16 +230,6 @@ void TLumetraListPanel::LoadFavouriteButton()
                                                               : QStringLiteral("makefavourite_button"));
     const QSignalBlocker blocker(MakeFavouriteButton);
     MakeFavouriteButton->setChecked(TLumetraGlobalDBData::IsFavourite(DecodedID));
-}
-
-void TLumetraListPanel::LoadStateImage()
-{
-    QString picture;
-    if (IsPlayingStation() && ListBox().PlayingPanelState.State == psRecording)
-        picture = IsSelected() ? QStringLiteral("RecSelectedPicture") : QStringLiteral("RecPicture");
-    else if (IsPlayingStation() && ListBox().PlayingPanelState.State == psPlaying)
-        picture = IsSelected() ? QStringLiteral("PlayingSelectedPicture") : QStringLiteral("PlayingPicture");
-    ShowStatePicture(StateImage, picture);
 }
 
 void TLumetraListPanel::FillBitrates(const std::function<bool(int bitrate, bool isActive)>& accept)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include "ui/LumetraUiUtils.h"
@@ -8,6 +9,33 @@
 class QLabel;
 class TLumetraCustomListBox;
 class TSelectBitrateComboBox;
+struct TPlayingPanelState;
+
+// The parts that every row of a playing list shares (the station rows and the user station rows).
+
+// The second line of the row being played: a state text (connecting, buffering, reconnecting), the
+// stream's tags, or the row's own line (while it plays without tags).
+struct TPlayingInfoLine
+{
+    enum TKind
+    {
+        ikText,
+        ikTags,
+        ikOwnLine,
+    };
+    TKind Kind;
+    QString Text;
+};
+TPlayingInfoLine GetPlayingInfoLine(const TPlayingPanelState& state);
+// The text of a failed playback by its error code.
+QString GetPlaybackErrorText(int errorCode);
+// The title's colour: light grey when not playing, red while recording, white while playing.
+QColor GetTitleColor(bool isPlaying, const TPlayingPanelState& state);
+// The elapsed time of the row being played (empty otherwise), at the row's right edge.
+void LoadTimerLabel(QLabel* timerLabel, bool isPlaying, const TPlayingPanelState& state, int rowWidth, int titleTop);
+// The animated state picture: playing or recording, in its selected form for the active row; hidden
+// otherwise.
+void LoadStatePicture(QLabel* stateImage, bool isPlaying, const TPlayingPanelState& state, bool isSelected);
 
 // The row of the all-stations and favourites lists: the title (with the catalogue number when the
 // list shows indexes), a second line (country and genre, or the live state of the station being
@@ -55,10 +83,8 @@ protected:
     bool IfHandleOnBitratesComboBoxChange = true;
 
 private:
-    void LoadTimer();
     void LoadTitle();
     void LoadFavouriteButton();
-    void LoadStateImage();
     void OnBitratesComboBoxChange();
     void MakeFavouriteButtonClick();
 };

@@ -8,6 +8,18 @@ constexpr char KPopupComponent[] = "popupComponent";
 
 } // namespace
 
+bool IsMenuItem(const QAction* item, const char* name)
+{
+    return item && item->objectName() == QLatin1String(name);
+}
+
+void ShowMenuItem(QMenu* menu, const char* name, bool visible)
+{
+    for (QAction* item : menu->actions())
+        if (IsMenuItem(item, name))
+            item->setVisible(visible);
+}
+
 void TPopupMenuListBox::SetPopupMenu(QMenu* menu)
 {
     FPopupMenu = menu;

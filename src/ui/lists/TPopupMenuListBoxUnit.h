@@ -7,6 +7,10 @@
 
 class TPopupMenuListPanel;
 
+// The items of a shared list menu are found by their object names.
+bool IsMenuItem(const QAction* item, const char* name);
+void ShowMenuItem(QMenu* menu, const char* name, bool visible = true);
+
 // A list whose rows open a context menu. One menu may serve several lists: a right button on a row
 // makes the row's item the active one, and the menu opens with that row as its popup component.
 // The menu's owner handles the menu's aboutToShow and triggered signals by asking PopupPanelOf(menu)

@@ -18,6 +18,7 @@
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "catalogue/TLumetraFilesDataUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
+#include "catalogue/TLumetraUserStationsDataUnit.h"
 #include "ui/controls/TLumetraTrayIconUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/controls/TVolumeGaugeUnit.h"
@@ -25,6 +26,7 @@
 #include "ui/lists/TLumetraHistoryListPanelUnit.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
 #include "ui/lists/TLumetraListPanelUnit.h"
+#include "ui/lists/TLumetraUserStationsListBoxUnit.h"
 #include "ui/windows/TLumetraMainFormUnit.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
@@ -305,6 +307,17 @@ template <typename TList, typename TPanel> TList* CreateStationList(TLumetraMain
     return list;
 }
 
+// The user stations list: only the title search filters it; it shares the lists' menu.
+void CreateUserStationsList(TLumetraMainForm& form)
+{
+    auto* list = CreateList<TLumetraUserStationsListBox, TLumetraUserStationsListPanel>(form, form.UserStationsTabSheet);
+    form.UserStationsListBox = list;
+    list->TitleEdit = form.TitleEdit;
+    list->Initialize();
+    list->SetData(std::make_unique<TLumetraUserStationsData>(form.DataBases().UserStationsDB));
+    list->SetPopupMenu(form.ListBoxPopupMenu);
+}
+
 void CreateTitleEdit(TLumetraMainForm& form)
 {
     // The three filter boxes stand in a row at the panel's bottom; the title edit spans them above.
@@ -372,7 +385,7 @@ void InitializeInterface(TLumetraMainForm& form)
     sizeGrip->setFixedSize(KGripSize, KGripSize);
     sizeGrip->move(TLumetraMainForm::KFormWidth - sizeGrip->width(), KBottomPanelHeight - sizeGrip->height());
     // One list per tab sheet, in the order all stations, favourites, history, recorded files, user
-    // stations. The user stations tab holds its list's frame; its list comes with its own unit.
+    // stations.
     form.layout()->activate(); // the lists' rows take the width their box has now
     TLumetraDataBases& dataBases = form.DataBases();
     form.RadioListBox = CreateStationList<TLumetraListBox, TLumetraListPanel>(form, form.RadioTabSheet);
@@ -402,5 +415,5 @@ void InitializeInterface(TLumetraMainForm& form)
     form.RecordedListBox->SetPopupMenu(form.ListBoxPopupMenu);
     form.RecordedListBox->SetData(
         std::make_unique<TLumetraFilesData>(TLumetraRegistrySettings::MusicFolder()));
-    CreateListFrame(form.UserStationsTabSheet);
+    CreateUserStationsList(form);
 }

@@ -29,12 +29,14 @@
 #include "platform/skin/TSkin.h"
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "catalogue/TLumetraFilesDataUnit.h"
+#include "catalogue/TLumetraUserStationsDataUnit.h"
 #include "ui/TLumetraMasterFormUnit.h"
 #include "ui/controls/TLumetraTrayIconUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/controls/TVolumeGaugeUnit.h"
 #include "ui/lists/TFileListBoxUnit.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
+#include "ui/lists/TLumetraUserStationsListBoxUnit.h"
 #include "ui/windows/InitializeInterfaceUnit.h"
 #include "ui/windows/TLumetraAboutFormUnit.h"
 #include "ui/windows/TLumetraSettingsFormUnit.h"
@@ -178,6 +180,18 @@ void TLumetraMainForm::ConnectDataBaseEvents()
         HistoryListBox->RefreshData();
         HistoryListBox->DBData()->StationsFilter().RefreshCounters();
     };
+    FDataBases->OnUserStationsChanged = [this] { UserStationsListBox->RefreshData(); };
+    FDataBases->OnSaveFailed = [this](const QString& filePath, const QString& error) {
+        DataFileSaveFailed(filePath, error);
+    };
+}
+
+void TLumetraMainForm::DataFileSaveFailed(const QString& filePath, const QString& error)
+{
+    FMasterForm->ShowMessageDialog(QMessageBox::Warning, FMasterForm->ResourceString(QStringLiteral("MSG_CAP_ERROR")),
+                                   Text("DataFileSaveFailed_Text") + QStringLiteral("\n") + filePath +
+                                       QStringLiteral("\n") + error,
+                                   this);
 }
 
 // Plays the station that played when the program last ended, on its tab.
@@ -191,9 +205,12 @@ void TLumetraMainForm::AutoPlayOnStartUp()
         return;
     const int tab = TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet();
     const QString station = TLumetraRegistrySettings::AutoPlayOnStartUpData();
-    // The my-stations list resumes its stations when it exists.
-    if (tab == tiUserStations || station.isEmpty())
+    if (station.isEmpty())
         return;
+    if (tab == tiUserStations) {
+        AutoPlayUserStation(station);
+        return;
+    }
     const int shownTab = tab == tiFavourites || tab == tiHistory ? tab : tiAllStations;
     TLumetraCustomListBox* list = StationListOfTab(shownTab);
     TDataSet& records = list->DBData()->MappedDB();
@@ -205,6 +222,24 @@ void TLumetraMainForm::AutoPlayOnStartUp()
     MainPageControlTabChange();
     list->PlaySelected();
     list->SkipNextDataFilteredEvent();
+}
+
+void TLumetraMainForm::AutoPlayUserStation(const QString& streamURL)
+{
+    TLumetraUserStationsListBox* list = UserStationsListBox;
+    TDataSet& records = list->DBData()->UserStationsDB();
+    for (records.First(); !records.Eof(); records.Next()) {
+        if (records.FieldByName(u"StreamURL").AsString() != streamURL)
+            continue;
+        list->SetActiveItemIndex(records.RecNo() - 1);
+        list->ScrollToActiveItem();
+        list->SelectedItemStreamURL = streamURL;
+        list->PlaySelected();
+        list->SkipNextDataFilteredEvent();
+        MainPageControl->setCurrentIndex(tiUserStations);
+        MainPageControlTabChange();
+        return;
+    }
 }
 
 TLumetraCustomListBox* TLumetraMainForm::StationListOfTab(int index) const
@@ -228,10 +263,11 @@ void TLumetraMainForm::HandleMessage(TMessage& message)
     switch (message.Msg) {
     case WM_RADIO_STREAM_EVENT:
         RadioStreamEvent(message);
-        // Then, unchanged, to the lists (the user stations list too when it exists) and the tray.
+        // Then, unchanged, to the lists and the tray.
         RadioListBox->PlaybackEventMessage(message);
         FavouritesListBox->PlaybackEventMessage(message);
         HistoryListBox->PlaybackEventMessage(message);
+        UserStationsListBox->PlaybackEventMessage(message);
         LumetraTrayIcon->HandleMessage(message);
         break;
     case WM_AUDIO_FILE_EVENT:
@@ -411,7 +447,7 @@ void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
     for (const auto& [item, key] : items)
         item->setText(Text(key));
     SetRecordHints();
-    // The user stations list re-reads its texts here when it exists.
+    UserStationsListBox->LanguageChangedMessage();
 }
 
 // Transport buttons
@@ -434,7 +470,13 @@ void TLumetraMainForm::PlayButtonClick()
         RecordedListBox->PlaySelected();
         return;
     }
-    // The my-stations list plays its active item when it exists.
+    if (MainPageControl->currentIndex() == tiUserStations) {
+        if (UserStationsListBox->ActiveItemIndex() == -1)
+            return;
+        PlayButton->SetState(KPlayingGroupIndex, true);
+        UserStationsListBox->PlaySelected();
+        return;
+    }
     TLumetraCustomListBox* list = StationListOfTab(MainPageControl->currentIndex());
     if (!list || list->SelectedItemEncodedID.isEmpty())
         return;
@@ -568,9 +610,12 @@ void TLumetraMainForm::MainPageControlTabChange()
         RecordedListBox->Activate();
     else
         RecordedListBox->Deactivate();
-    // The my-stations list is activated here when it exists.
     if (shown)
         shown->Activate();
+    if (tab == tiUserStations)
+        UserStationsListBox->Activate();
+    else
+        UserStationsListBox->Deactivate();
 }
 
 QString TLumetraMainForm::TabCaption(int index) const

@@ -24,6 +24,7 @@ class IUpdateOfferDialog;
 class TLumetraDialogForm;
 class TLumetraSettingsForm;
 class TLumetraTrayIcon;
+class TLumetraUserStationsListBox;
 class TRadiostationParamEditComboBox;
 class TRadiostationParamFixedComboBox;
 class TOwnerDrawPageControl;
@@ -106,6 +107,7 @@ public:
     // The MP3 tab's list; it moves (Relocate) when the settings announce a new music folder
     // (WM_MUSIC_FOLDER_CHANGED).
     TFileListBox* RecordedListBox = nullptr;
+    TLumetraUserStationsListBox* UserStationsListBox = nullptr;
     QFrame* BottomControlsPanel = nullptr;
     TRadiostationParamEditComboBox* CountriesComboBox = nullptr;
     TRadiostationParamEditComboBox* GenresComboBox = nullptr;
@@ -195,6 +197,9 @@ private:
     // The station list of a tab; null for the my-stations and MP3 tabs.
     TLumetraCustomListBox* StationListOfTab(int index) const;
     void ConnectDataBaseEvents();
+    // A data file could not be saved: the person learns that its previous content is kept.
+    void DataFileSaveFailed(const QString& filePath, const QString& error);
+    void AutoPlayUserStation(const QString& streamURL);
     void RecordingSaveFailed(const TMessage& message);
     // The recorder has written a file (on whichever thread saved it): the MP3 list shows it.
     void RadioStreamSaveEvent(const QString& filePath);

@@ -66,6 +66,12 @@ QString TSkinCaptionBar::Caption() const
     return FCaptionLabel->text();
 }
 
+void TSkinCaptionBar::HideButtons()
+{
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->hide();
+}
+
 void TSkinCaptionBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && window()->windowHandle())

@@ -18,6 +18,8 @@ public:
 
     void SetCaption(const QString& caption);
     QString Caption() const;
+    // A dialog's caption is the caption alone: no system-menu button and no caption buttons.
+    void HideButtons();
 
     // The button that opens the system menu; the menu opens below it.
     QPushButton* SystemMenuButton() const { return FSystemMenuButton; }

@@ -109,6 +109,19 @@ TEST_F(THttpHandleTest, AgentTextCannotAddHeaderLines)
     EXPECT_FALSE(headers.contains("x-injected"));
 }
 
+// A person's stream address may hold spaces and braces as typed; the request carries them encoded.
+TEST_F(THttpHandleTest, SpacesAndBracesInTheAddressAreSentEncoded)
+{
+    THttpRequest request;
+    request.URL = FServer.URL("/country/?name=my stream{1}");
+    QByteArray body;
+
+    const THttpResult result = HttpGet(request, 4096, body);
+
+    ASSERT_EQ(result.Code, S_OK) << result.ErrorText.toStdString();
+    EXPECT_EQ(FServer.Requests().value(0).value("target").toString(), "/country/?name=my%20stream%7B1%7D");
+}
+
 } // namespace
 
 namespace {

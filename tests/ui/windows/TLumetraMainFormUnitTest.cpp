@@ -13,6 +13,8 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QSizeGrip>
 #include <QTabBar>
 #include <QTimer>
+#include <QTest>
 
 #include "TCatalogueFixture.h"
 #include "audio/TRadioStreamUnit.h"
@@ -33,11 +36,14 @@
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "support/TTestFiles.h"
 #include "ui/lists/TFileListBoxUnit.h"
+#include "catalogue/TLumetraUserStationsDataUnit.h"
 #include "ui/controls/TLumetraTrayIconUnit.h"
 #include "ui/controls/TRadiostationParamComboBoxUnit.h"
 #include "ui/controls/TVolumeGaugeUnit.h"
 #include "ui/lists/TLumetraListBoxUnit.h"
+#include "ui/lists/TLumetraUserStationsListBoxUnit.h"
 #include "core/LumetraMessages.h"
+#include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/shell/TApplicationVersion.h"
@@ -703,6 +709,7 @@ TEST_P(MainFormTabs, EnableTheFilterBoxesOfTheShownList)
     EXPECT_EQ(form.FavouritesListBox->Activated(), GetParam().Tab == 2);
     EXPECT_EQ(form.HistoryListBox->Activated(), GetParam().Tab == 3);
     EXPECT_EQ(form.RecordedListBox->Activated(), GetParam().Tab == 4);
+    EXPECT_EQ(form.UserStationsListBox->Activated(), GetParam().Tab == 1);
 }
 
 // The window hands every playback and file event on to the station lists and the tray icon.
@@ -892,6 +899,75 @@ TEST_F(TMainFormFixture, TheMusicFolderAppliedInTheSettingsMovesTheMP3List)
     settings.MusicFolderEditButtonClick();
     settings.ApplySettings();
     EXPECT_EQ(form.RecordedListBox->Data(), moved);
+}
+
+// My stations: a double click plays the row's address as it stands (no playlist, no history entry),
+// the stream thread reports it back as that address, and it is stored to resume on its tab. After a
+// filter run that leaves no active row, Enter plays the stream selected last; the play button plays
+// the active row.
+TEST_F(TMainFormFixture, PlaysAUserStationByItsAddress)
+{
+    WriteUserStations({{"Radio One", "http://127.0.0.1:1/one"}, {"Jazz", "http://127.0.0.1:1/jazz"}});
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    form.MainPageControl->setCurrentIndex(TLumetraMainForm::tiUserStations);
+    TLumetraUserStationsListBox* list = form.UserStationsListBox;
+    QTest::mouseClick(list->ActualItems()[1], Qt::LeftButton);
+    QTest::mouseDClick(list->ActualItems()[1], Qt::LeftButton);
+    EXPECT_EQ(list->PlayingStreamURL, "http://127.0.0.1:1/jazz");
+    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpData(), "http://127.0.0.1:1/jazz");
+    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet(), 1);
+    EXPECT_TRUE(form.RadioListBox->PlayingStationEncodedID.isEmpty());
+    EXPECT_EQ(form.DataBases().HistoryDB.RecordCount(), 0);
+
+    form.StopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(list->PlayingStreamURL.isEmpty(), 10000);
+    form.TitleEdit->setText("radio");
+    QTRY_VERIFY_WITH_TIMEOUT(!list->DBData()->UserStationsFilter().IsScheduled(), 10000);
+    ASSERT_EQ(list->ActiveItemIndex(), -1);
+    QTest::keyClick(list->ScrollBox(), Qt::Key_Return);
+    EXPECT_EQ(list->PlayingStreamURL, "http://127.0.0.1:1/jazz");
+
+    form.StopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(list->PlayingStreamURL.isEmpty() && StateOf(form.PlayButton) == KIdlePlay, 10000);
+    list->SetActiveItemIndex(0);
+    form.PlayButton->click();
+    EXPECT_EQ(StateOf(form.PlayButton), KPlaying);
+    EXPECT_EQ(list->PlayingStreamURL, "http://127.0.0.1:1/one");
+}
+
+// The start resumes the user station stored by its address: the my-stations tab shows it active.
+TEST_F(TMainFormFixture, ResumesAUserStationOnItsTab)
+{
+    WriteUserStations({{"Radio One", "http://127.0.0.1:1/one"}, {"Jazz", "http://127.0.0.1:1/jazz"}});
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpTabSheet(1);
+    TLumetraRegistrySettings::SetAutoPlayOnStartUpData("http://127.0.0.1:1/jazz");
+    TLumetraMainForm& form = CreateForm();
+    EXPECT_EQ(form.MainPageControl->currentIndex(), TLumetraMainForm::tiUserStations);
+    EXPECT_EQ(form.UserStationsListBox->ActiveItemIndex(), 1);
+    EXPECT_EQ(form.UserStationsListBox->PlayingStreamURL, "http://127.0.0.1:1/jazz");
+    EXPECT_EQ(StateOf(form.PlayButton), KPlaying);
+}
+
+// A change of the user stations that cannot be saved stays in the list and is reported to the person
+// in the skinned message box (the atomic save of the dataset keeps the previous file).
+TEST_F(TMainFormFixture, AUserStationThatCannotBeSavedIsReported)
+{
+    WriteUserStations({{"Radio One", "http://127.0.0.1:1/one"}});
+    TLumetraMainForm& form = CreateForm();
+    form.show();
+    // A folder in the file's place makes the save fail, also for root.
+    const QString path = TLumetraPathManager::GetUserStationsDBFilePath();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    form.UserStationsListBox->DBData()->Add("Jazz", "http://127.0.0.1:1/jazz");
+    EXPECT_EQ(form.UserStationsListBox->ItemsCount(), 2);
+    QString shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+            shown = box->text();
+    EXPECT_TRUE(shown.startsWith(Text("DataFileSaveFailed_Text"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
 }
 
 } // namespace
