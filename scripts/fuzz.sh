@@ -43,7 +43,9 @@ for name in $targets; do
   log=$build/$name.log
   started=$(date +%s)
   status=0
-  "$build/fuzz/fuzz_$name" "${options[@]}" "$corpus" "tests/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+  # With -jobs libFuzzer runs the target in a worker that logs into fuzz-0.log of the current folder.
+  (cd "$build" && "$build/fuzz/fuzz_$name" "${options[@]}" "$corpus" "$root/tests/fuzz/corpus/$name") >"$log" 2>&1 ||
+    status=$?
   seconds=$(( $(date +%s) - started ))
   executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   line="$(date -u +%FT%TZ) $name executions=$executions seconds=$seconds status=$status"
