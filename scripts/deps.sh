@@ -18,6 +18,7 @@ packages=(
   lame ffmpeg
   python3 openssl curl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   nginx-light icecast2 ezstream
   xvfb xauth xdotool dbus-daemon
 )

@@ -28,6 +28,28 @@ bool IsValidUtf8(const QByteArray& Text)
     return !decoder.hasError();
 }
 
+bool IsContinuationByte(const QByteArray& Text, qsizetype Position)
+{
+    return Position >= 0 && Position < Text.size() && (static_cast<uchar>(Text[Position]) & 0xC0) == 0x80;
+}
+
+// The start of the UTF-8 character in which the byte at Position stands.
+qsizetype CharacterStart(const QByteArray& Text, qsizetype Position)
+{
+    while (IsContinuationByte(Text, Position))
+        --Position;
+    return Position;
+}
+
+// The start of the UTF-8 character after the one that starts at Position.
+qsizetype NextCharacter(const QByteArray& Text, qsizetype Position)
+{
+    do
+        ++Position;
+    while (IsContinuationByte(Text, Position));
+    return Position;
+}
+
 } // namespace
 
 QByteArray DecodeStreamText(const QByteArray& Text)
@@ -60,10 +82,12 @@ QByteArray GetMetaTitle(const QByteArray& MetaText)
     const qsizetype marker = text.indexOf("StreamTitle=");
     if (marker < 0)
         return text;
-    const qsizetype start = marker + 13;
+    // The title starts after the character that follows "=" (the quote) and ends before "';" or else
+    // before the character in front of the first ";": whole UTF-8 characters, never parts of one.
+    const qsizetype start = NextCharacter(text, marker + 12);
     qsizetype end = text.indexOf("';", start);
     if (end < 0)
-        end = text.indexOf(';') - 1;
+        end = CharacterStart(text, text.indexOf(';') - 1);
     return end > start ? text.mid(start, end - start).trimmed() : QByteArray();
 }
 

@@ -37,6 +37,9 @@ TEST(TStreamTitle, ReadsTheTitleOfAMetadataText)
         {"no semicolon", "StreamTitle='Artist - Song'", ""},
         {"empty title", "StreamTitle='';", ""},
         {"windows-1251 title", "StreamTitle='\xCA\xE8\xED\xEE - \xC0';", "Кино - А"},
+        // Without "';" the title loses the whole character in front of ";", never a part of it.
+        {"no closing quote, Cyrillic before the semicolon", "StreamTitle='Кино - Ая;", "Кино - А"},
+        {"no quote after the equals sign", "StreamTitle=Дом;", "о"},
     };
     for (const TTextCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -9,6 +9,7 @@
 
 #include "platform/dataset/EDataSetError.h"
 #include "platform/dataset/TCrc32.h"
+#include "platform/dataset/TDateTime.h"
 
 namespace {
 
@@ -235,6 +236,18 @@ void ReadStringColumn(TFileReader& reader, const TFieldDef& def, std::size_t cou
     column.AssignStrings(std::move(chars), std::move(refs), std::move(nulls));
 }
 
+// Date-times from 1 January 0001 to 31 December 9999: anything else (not a number, infinite, or far
+// outside) is no date that the program writes, and it could not be sorted or shown.
+void ReadDateTimeColumn(TFileReader& reader, const TFieldDef& def, std::size_t count, TFieldColumn& column)
+{
+    std::vector<bool> nulls = reader.ReadNulls(count);
+    std::vector<double> values = reader.ReadArray<double>(count, "date-time values");
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(values[i] >= KMinDateTime && values[i] <= KMaxDateTime))
+            reader.Fail(QStringLiteral("date-time %1 of field '%2' is out of range").arg(i + 1).arg(def.Name));
+    column.AssignDateTimes(std::move(values), std::move(nulls));
+}
+
 } // namespace
 
 std::shared_ptr<TRecordStore> ReadDataSetFile(const QString& fileName)
@@ -257,11 +270,9 @@ std::shared_ptr<TRecordStore> ReadDataSetFile(const QString& fileName)
         case TFieldType::ftString:
             ReadStringColumn(reader, defs[i], count, column);
             break;
-        case TFieldType::ftDateTime: {
-            std::vector<bool> nulls = reader.ReadNulls(count);
-            column.AssignDateTimes(reader.ReadArray<double>(count, "date-time values"), std::move(nulls));
+        case TFieldType::ftDateTime:
+            ReadDateTimeColumn(reader, defs[i], count, column);
             break;
-        }
         default:
             ReadIntegerColumn(reader, defs[i], count, nextAutoInc, column);
         }

@@ -15,6 +15,8 @@ QDate Epoch()
 
 QDateTime DateTimeToQDateTime(TDateTime value)
 {
+    if (!(value >= KMinDateTime && value <= KMaxDateTime))
+        return {};
     const double days = std::trunc(value);
     qint64 msecs = std::llround(std::fabs(value - days) * KMSecsPerDay);
     qint64 wholeDays = static_cast<qint64>(days);

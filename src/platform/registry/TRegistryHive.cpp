@@ -4,6 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -65,8 +68,11 @@ bool DecodeData(TRegDataType type, const QJsonValue& json, QVariant& data)
 {
     switch (type) {
     case TRegDataType::rdInteger: {
+        // Range first: converting a double outside qint32 is undefined.
         const double number = json.toDouble(0.5);
-        if (!json.isDouble() || number != static_cast<double>(static_cast<qint32>(number)))
+        if (!json.isDouble() || !(number >= std::numeric_limits<qint32>::min() &&
+                                  number <= std::numeric_limits<qint32>::max()) ||
+            number != std::trunc(number))
             return false;
         data = static_cast<qint32>(number);
         return true;

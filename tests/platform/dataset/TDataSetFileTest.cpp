@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/dataset/EDataSetError.h"
 #include "platform/dataset/TCrc32.h"
 #include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TDateTime.h"
 #include "support/TTestFiles.h"
 
 namespace {
@@ -231,6 +233,7 @@ TEST_F(TDataSetFileTest, WellSealedFilesWithImpossibleShapesAreRefused)
     const auto header = [](quint32 version = 1) { return TFileBuilder().Magic().Add(version); };
     const auto oneTextField = [&] { return header().Add(quint32(1)).Field(TFieldType::ftString, "T"); };
     const auto oneAutoIncField = [&] { return header().Add(quint32(1)).Field(TFieldType::ftAutoInc, "AID"); };
+    const auto oneDateField = [&] { return header().Add(quint32(1)).Field(TFieldType::ftDateTime, "D"); };
     const std::pair<const char*, QByteArray> cases[] = {
         {"format version 2",
          header(2).Add(quint32(1)).Field(TFieldType::ftInteger, "I").Add(1).Add(0u).Sealed()},
@@ -258,6 +261,10 @@ TEST_F(TDataSetFileTest, WellSealedFilesWithImpossibleShapesAreRefused)
          oneAutoIncField().Add(3).Add(1u).Add(quint8(0)).Add(3).Sealed()},
         {"null auto-increment value", oneAutoIncField().Add(3).Add(1u).Add(quint8(1)).Add(1).Sealed()},
         {"counter below 1", oneAutoIncField().Add(0).Add(0u).Sealed()},
+        {"a date-time that is not a number", oneDateField().Add(1).Add(1u).Add(quint8(0)).Add(std::nan("")).Sealed()},
+        {"an infinite date-time", oneDateField().Add(1).Add(1u).Add(quint8(0)).Add(-HUGE_VAL).Sealed()},
+        {"a date-time after the year 9999", oneDateField().Add(1).Add(1u).Add(quint8(0)).Add(1e300).Sealed()},
+        {"a date-time before the year 1", oneDateField().Add(1).Add(1u).Add(quint8(0)).Add(-693594.5).Sealed()},
     };
     for (const auto& [what, bytes] : cases)
         ExpectCorrupt(bytes, what);
@@ -266,6 +273,14 @@ TEST_F(TDataSetFileTest, WellSealedFilesWithImpossibleShapesAreRefused)
     TDataSet sound; // the builder itself makes loadable files
     sound.LoadFromFile(FFileName);
     EXPECT_EQ(sound.FieldByName(u"T").AsString(), QStringLiteral("x"));
+
+    // The first and the last day of the date-times a file may hold.
+    for (const TDateTime edge : {KMinDateTime, KMaxDateTime}) {
+        ASSERT_TRUE(WriteTestFile(
+            FFileName, header().Add(quint32(1)).Field(TFieldType::ftDateTime, "D").Add(1).Add(1u).Add(quint8(0)).Add(edge).Sealed()));
+        sound.LoadFromFile(FFileName);
+        EXPECT_EQ(sound.FieldByName(u"D").AsDateTime(), edge);
+    }
 }
 
 // A save that runs out of room (here: the file size limit, as on a full disk) raises and leaves

@@ -1,5 +1,7 @@
 #include "platform/dataset/TDateTime.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 TEST(TDateTime, ConvertsBothWaysOnEitherSideOfTheEpoch)
@@ -27,4 +29,12 @@ TEST(TDateTime, RoundsToTheMillisecondAndCarriesMidnight)
     EXPECT_EQ(DateTimeToQDateTime(0.9999999999), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
     EXPECT_EQ(DateTimeToQDateTime(-1.9999999999), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     EXPECT_EQ(QDateTimeToDateTime(QDateTime()), 0.0);
+}
+
+TEST(TDateTime, ValuesOutsideTheYears1To9999AreNoDate)
+{
+    EXPECT_EQ(DateTimeToQDateTime(KMinDateTime), QDateTime(QDate(1, 1, 1), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(DateTimeToQDateTime(KMaxDateTime), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)));
+    for (const double value : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, KMaxDateTime + 1, KMinDateTime - 1})
+        EXPECT_FALSE(DateTimeToQDateTime(value).isValid()) << value;
 }

@@ -102,6 +102,8 @@ TEST_F(TRegistryTest, DamagedHiveIsMovedAsideAndStartsEmpty)
          R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"dword","data":"x"}}}}})"},
         {"out of range",
          R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"dword","data":4294967296}}}}})"},
+        {"far out of range",
+         R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"dword","data":-1e300}}}}})"},
         {"unknown type",
          R"({"format":"kolvena-registry","version":1,"keys":{"K":{"values":{"V":{"type":"qword","data":1}}}}})"},
     };

@@ -30,8 +30,9 @@ std::string Lower(std::string Text)
     return Text;
 }
 
-// Value of the header Name (lower case) among Lines, leading blanks removed; empty when absent.
-std::string HeaderValue(const std::vector<std::string>& Lines, const std::string& Name)
+} // namespace
+
+std::string ReplyHeaderValue(const std::vector<std::string>& Lines, const std::string& Name)
 {
     for (const std::string& line : Lines) {
         const auto colon = line.find(':');
@@ -43,12 +44,16 @@ std::string HeaderValue(const std::vector<std::string>& Lines, const std::string
     return {};
 }
 
+namespace {
+
 std::size_t BufferSizeForRate(std::uint64_t BytesPerSecond)
 {
     return std::clamp<std::size_t>(BytesPerSecond * BufferSeconds, MinimumBufferSize, MaximumBufferSize);
 }
 
-std::size_t BufferSizeFor(const std::string& Kilobits)
+} // namespace
+
+std::size_t BufferSizeForBitrate(const std::string& Kilobits)
 {
     std::size_t rate = 0;
     for (const char c : Kilobits) {
@@ -62,8 +67,6 @@ std::size_t BufferSizeFor(const std::string& Kilobits)
     }
     return BufferSizeForRate(rate * 1000 / 8);
 }
-
-} // namespace
 
 TNetworkStream::TNetworkStream(std::string Url, TSettings Settings, TDownloadProc Download, TConnectLimits Limits)
     : FUrl(std::move(Url)), FSettings(std::move(Settings)), FDownload(std::move(Download)),
@@ -243,7 +246,7 @@ bool TNetworkStream::HeaderLine(std::string Line)
         return FPendingHeaders.size() <= MaximumHeaderLines;
     }
     const long code = FHandle->ResponseCode();
-    const bool redirect = code >= 300 && code < 400 && !HeaderValue(FPendingHeaders, "location").empty();
+    const bool redirect = code >= 300 && code < 400 && !ReplyHeaderValue(FPendingHeaders, "location").empty();
     if (code < 200 || redirect) {
         return true;
     }
@@ -258,13 +261,13 @@ void TNetworkStream::HeadersComplete()
 {
     FHeaderLines = FPendingHeaders;
     FIcyReply = !FHeaderLines.empty() && Lower(FHeaderLines.front()).starts_with("icy");
-    FContentType = HeaderValue(FHeaderLines, "content-type");
+    FContentType = ReplyHeaderValue(FHeaderLines, "content-type");
     FPlaylist = IsPlaylistContentType(FContentType);
     FParser = std::make_unique<TIcyMetadataParser>(
-        ParseIcyMetadataInterval(HeaderValue(FHeaderLines, "icy-metaint")));
+        ParseIcyMetadataInterval(ReplyHeaderValue(FHeaderLines, "icy-metaint")));
     {
         std::lock_guard lock(FLock);
-        FRing.resize(BufferSizeFor(HeaderValue(FHeaderLines, "icy-br")));
+        FRing.resize(BufferSizeForBitrate(ReplyHeaderValue(FHeaderLines, "icy-br")));
         FHeadersDone = true;
     }
     FChanged.notify_all();

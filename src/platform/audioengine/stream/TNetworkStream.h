@@ -18,6 +18,14 @@
 
 class THttpHandle;
 
+// The value of the header Name (lower case) among a reply's header Lines, leading blanks removed; empty
+// when absent.
+std::string ReplyHeaderValue(const std::vector<std::string>& Lines, const std::string& Name);
+
+// The network buffer for a reply's icy-br text (kilobits per second, leading digits): five seconds of
+// audio between 16 KiB and 1 MiB, or 80 KiB when the text starts with no positive number.
+std::size_t BufferSizeForBitrate(const std::string& Kilobits);
+
 // One HTTP/ICY connection read on its own network thread into a bounded buffer. The connection is set up
 // as every connection of the program is (THttpHandle): the user's proxy, the agent text without control
 // characters, http and https only.

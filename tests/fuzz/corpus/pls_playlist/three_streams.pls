@@ -1,0 +1,9 @@
+[playlist]
+NumberOfEntries=3
+File1=http://a.example/stream
+Bitrate1=128
+File2=http://b.example/stream
+Bitrate2=128
+Agent2=WinampMPEG/5.0
+File3=https://c.example/s
+Bitrate3=64
