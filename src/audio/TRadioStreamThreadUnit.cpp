@@ -379,6 +379,12 @@ void TRadioStreamThread::StreamEnded(TAudioHandle Stream)
 {
     if (Stream != FChannel || FIsRunning)
         return;
+    // A server that sends what is not sound would send it again at every reconnection.
+    const std::optional<TChannelInfo> info = GetAudioEngine().GetChannelInfo(Stream);
+    if (info && info->FIsNotAudio) {
+        Fail(seNoAudio);
+        return;
+    }
     Send(reLinkState, 0);
     if (!IsCountdownRunning())
         StartCountdown();

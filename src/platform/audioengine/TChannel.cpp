@@ -111,6 +111,7 @@ void TChannel::DecodeLoop()
             generation = FQueue.Generation();
             block.clear();
             decoded = FDecoder->DecodeNext(block);
+            FNotAudio = FDecoder->IsNotAudio();
             FFileReadPosition = FDecoder->FilePosition();
             FSourceRate = FDecoder->SourceRate();
             FSourceChannels = FDecoder->SourceChannels();
