@@ -212,7 +212,7 @@ std::optional<TChannelInfo> TAudioEngine::GetChannelInfo(TAudioHandle Channel) c
         return std::nullopt;
     }
     return TChannelInfo{channel->SourceRate(), channel->SourceChannels(), channel->ChannelType(),
-                        channel->IsNotAudio()};
+                        channel->IsNotAudio(), channel->HasSound()};
 }
 
 std::uint64_t TAudioEngine::GetFilePosition(TAudioHandle Stream, TFilePosition Mode) const

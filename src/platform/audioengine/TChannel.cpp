@@ -112,6 +112,7 @@ void TChannel::DecodeLoop()
             block.clear();
             decoded = FDecoder->DecodeNext(block);
             FNotAudio = FDecoder->IsNotAudio();
+            FHasSound = FDecoder->HasSound();
             FFileReadPosition = FDecoder->FilePosition();
             FSourceRate = FDecoder->SourceRate();
             FSourceChannels = FDecoder->SourceChannels();

@@ -52,6 +52,8 @@ public:
     bool DecodeNext(std::vector<float>& Samples);
     // The stream ended because its data gave no sound for too long.
     bool IsNotAudio() const { return FNotAudio; }
+    // Some sound has been decoded.
+    bool HasSound() const { return FHeard; }
     // True once after the comments changed mid-stream (a new link of a chained Ogg stream).
     bool TakeCommentsChanged();
     bool Seek(double Seconds);
