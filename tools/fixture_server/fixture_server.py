@@ -366,7 +366,7 @@ class Handler(BaseHTTPRequestHandler):
         endless = first(params, "headers")
         if endless in ("endless", "longline"):
             return self.send_endless_head(lines, endless == "longline")
-        self.wfile.write(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+        self.wfile.write(("\r\n".join(lines) + "\r\n\r\n").encode("utf-8"))
 
     def send_endless_head(self, lines, one_line):
         """Header lines without end, or one header line that never ends, as fast as the client reads."""
