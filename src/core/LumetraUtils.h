@@ -59,8 +59,8 @@ QString ShortenFileName(const QString& name, qsizetype maxBytes);
 constexpr qsizetype MaxFileNameBytes = 255;
 
 // The first path that does not exist: the given one, then "name (2).ext", "name (3).ext", ...
-// The name loses its leading blanks and dots (RemoveHiddenStart) and is shortened so that name, suffix and extension take at most
-// MaxFileNameBytes; the folder is kept as given.
+// The name loses its leading blanks and dots (RemoveHiddenStart) and is shortened so that name, suffix
+// and extension take at most MaxFileNameBytes; the folder is kept as given.
 QString GetUniqueFilePath(const QString& path);
 
 // Minutes and seconds "%.2d:%.2d" of a duration given as a fraction of a day; seconds are rounded

@@ -97,7 +97,8 @@ protected:
             noise[i] = static_cast<char>((i * 7919 + (i >> 7) * 104729) % 251);
         ASSERT_TRUE(FServer->WriteFile(QStringLiteral("streams/noise.bin"), noise));
         ASSERT_TRUE(FServer->WriteFile(QStringLiteral("streams/page.html"),
-                                       "<!DOCTYPE html><html><body>" + QByteArray("<p>Not audio</p>\n").repeated(500) +
+                                       "<!DOCTYPE html><html><body>" +
+                                           QByteArray("<p>Not audio</p>\n").repeated(500) +
                                            "</body></html>\n"));
         const THostileCase& hostile = GetParam();
         if (!hostile.Playlist.isEmpty()) {
@@ -156,7 +157,8 @@ protected:
             return;
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("VmHWM:"))
-                FPeakResident = std::max(FPeakResident, line.mid(6).trimmed().split(' ').first().toLongLong() * 1024);
+                FPeakResident =
+                    std::max(FPeakResident, line.mid(6).trimmed().split(' ').first().toLongLong() * 1024);
         }
     }
 
@@ -238,7 +240,8 @@ TEST_P(THostileServerTest, EndsOrPlaysOnWithinItsBoundsAndStopsAtCtrlC)
         // Ctrl-C in the middle of the misbehaviour, with the real time-outs.
         FProcess.close();
         Start(false);
-        ASSERT_TRUE(Watch([this] { return FOutput.Lines().contains(QStringLiteral("reConnectionStart 0")); }, 20s));
+        ASSERT_TRUE(
+            Watch([this] { return FOutput.Lines().contains(QStringLiteral("reConnectionStart 0")); }, 20s));
         Watch([] { return false; }, 300ms);
     } else {
         Watch([this] { return Ended(); }, hostile.Hold);
@@ -267,8 +270,14 @@ QString Stream(const QString& Query)
 THostileCase Ending(std::string Name, QString Path, QByteArray Playlist, const QString& Reason,
                     QByteArray Rules = {})
 {
-    return {std::move(Name), std::move(Path), std::move(Playlist), {QStringLiteral("reError ") + Reason}, true,
-            0, 0ms, std::move(Rules)};
+    return {std::move(Name),
+            std::move(Path),
+            std::move(Playlist),
+            {QStringLiteral("reError ") + Reason},
+            true,
+            0,
+            0ms,
+            std::move(Rules)};
 }
 
 // A case that plays on, recording in mode Record, for Hold after the expected lines.
@@ -298,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         Playing("MetadataInterval1", Stream("metaint=1&title=0:A%20-%20B"), {},
                 {"reTitleChanged A - B", "rePlaying 0"}, 0, 1s),
         Playing("AHugeMetadataInterval", Stream("metaint=4000000000&title=0:A%20-%20B"), {}, KPlaying, 0, 1s),
-        Playing("AMetadataIntervalThatLies", Stream("metaint=16000&metalie=4000&title=0:A%20-%20B"), {}, KPlaying, 2,
-                1500ms),
+        Playing("AMetadataIntervalThatLies", Stream("metaint=16000&metalie=4000&title=0:A%20-%20B"), {},
+                KPlaying, 2, 1500ms),
         Ending("RandomBytesLabelledAudio", "/stream/noise.bin?type=audio/mpeg", {}, "seNoAudio"),
         Ending("HtmlLabelledAudio", "/stream/page.html?type=audio/mpeg", {}, "seNoAudio"),
         Ending("HtmlLabelledAac", "/stream/page.html?type=audio/aacp", {}, "seNoAudio"),
@@ -322,10 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
         Ending("APlaylistClaimingEndlessEntries", {},
                "[playlist]\nNumberOfEntries=2147483647\nFile1={base}/stream/tone.mp3\nBitrate1=128\n",
                "seStationUnavailable"),
-        Ending("AHugePlaylistOfDeadEntries", {}, PlaylistOf(1400, "http://127.0.0.1:1/"), "seStationUnavailable"),
+        Ending("AHugePlaylistOfDeadEntries", {}, PlaylistOf(1400, "http://127.0.0.1:1/"),
+               "seStationUnavailable"),
         Ending("APlaylistOfEntriesThatNeverAnswer", {}, PlaylistOf(20, "{base}/stream/tone.mp3?delay=600"),
                "seTimeout"),
-        Ending("APlaylistOverItsSizeLimit", {}, PlaylistOf(3000, "http://127.0.0.1:1/"), "sePlaylistTooLarge")),
+        Ending("APlaylistOverItsSizeLimit", {}, PlaylistOf(3000, "http://127.0.0.1:1/"),
+               "sePlaylistTooLarge")),
     TCaseName());
 
 } // namespace

@@ -457,7 +457,10 @@ protected:
         }
     }
 
-    static QString Encoded(const QByteArray& Text) { return QString::fromLatin1(QUrl::toPercentEncoding(Text)); }
+    static QString Encoded(const QByteArray& Text)
+    {
+        return QString::fromLatin1(QUrl::toPercentEncoding(Text));
+    }
 };
 
 TEST_P(TRecordingNameTest, SavesInsideTheMusicFolderUnderASafeName)
@@ -475,13 +478,15 @@ TEST_P(TRecordingNameTest, RecordsAStreamInsideTheMusicFolderUnderASafeName)
 {
     const TNameCase& name = GetParam();
     ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
-    PlayAndRecord(StreamURL(QStringLiteral("tone.mp3"),
-                            QStringLiteral("name=%1&title=0:%2&title=16000:Next%20-%20Track&title=32000:Last%20-%20One&"
-                                           "metaint=8000&loop=0")
-                                .arg(Encoded(name.Station.toUtf8()), Encoded(name.Title))),
-                  2);
+    PlayAndRecord(
+        StreamURL(QStringLiteral("tone.mp3"),
+                  QStringLiteral("name=%1&title=0:%2&title=16000:Next%20-%20Track&title=32000:Last%20-%20One&"
+                                 "metaint=8000&loop=0")
+                      .arg(Encoded(name.Station.toUtf8()), Encoded(name.Title))),
+        2);
     ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged Last - One")));
-    ASSERT_TRUE(WaitUntil([this] { return !FSaved.isEmpty(); }, 10s)) << SavedFiles().join(QLatin1Char(10)).toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return !FSaved.isEmpty(); }, 10s))
+        << SavedFiles().join(QLatin1Char(10)).toStdString();
     TRadioStreamThread::Stop();
     ExpectSafeRecording(FSaved.first());
     EXPECT_EQ(DecodeErrors(FSaved.first()), QString());
@@ -509,7 +514,8 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"AStationOf4080Bytes", QString(4080, QLatin1Char('N')), "A - B", std::nullopt,
                   QStringLiteral("A - B.mp3")},
         TNameCase{"LongMultiByteNames", QString::fromUtf8("Радио 😀 ").repeated(300),
-                  QString::fromUtf8("Исполнитель - ").toUtf8() + QString::fromUtf8("песня 😀 ").repeated(200).toUtf8(),
+                  QString::fromUtf8("Исполнитель - ").toUtf8() +
+                      QString::fromUtf8("песня 😀 ").repeated(200).toUtf8(),
                   std::nullopt, std::nullopt}),
     TCaseName());
 
