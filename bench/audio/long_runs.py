@@ -120,18 +120,26 @@ def run_restarts(args, folder: pathlib.Path):
     icecast = feeder = player = None
 
     def start_server():
+        # The port may still be held for a while by the server that just ended: Icecast then gives up at
+        # once (or its source cannot connect), and both are started again.
         nonlocal icecast, feeder
-        icecast = subprocess.Popen(["icecast2", "-c", str(configuration)], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        # The port may still be held for a moment by the server that just ended.
-        if not wait_until(lambda: icecast.poll() is None and admin(port, "/admin/stats") is not None, 15):
-            raise RuntimeError("Icecast did not start")
-        feeder = subprocess.Popen(
-            ["ffmpeg", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", str(source), "-c", "copy",
-             "-f", "mp3", "-content_type", "audio/mpeg", "-ice_name", "Ice FM",
-             f"icecast://source:src@127.0.0.1:{port}/live.mp3"], stdin=subprocess.DEVNULL)
-        if not wait_until(lambda: mount_is_live(port), 15):
-            raise RuntimeError("the Icecast mount did not come up")
+        deadline = time.monotonic() + 90
+        while True:
+            icecast = subprocess.Popen(["icecast2", "-c", str(configuration)], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            if wait_until(lambda: icecast.poll() is not None or admin(port, "/admin/stats") is not None, 15):
+                feeder = subprocess.Popen(
+                    ["ffmpeg", "-loglevel", "quiet", "-re", "-stream_loop", "-1", "-i", str(source), "-c",
+                     "copy", "-f", "mp3", "-content_type", "audio/mpeg", "-ice_name", "Ice FM",
+                     f"icecast://source:src@127.0.0.1:{port}/live.mp3"], stdin=subprocess.DEVNULL)
+                if wait_until(lambda: feeder.poll() is not None or mount_is_live(port), 15) and \
+                        mount_is_live(port):
+                    return
+            stop(feeder)
+            stop(icecast)
+            if time.monotonic() > deadline:
+                raise RuntimeError("Icecast and its source did not start")
+            time.sleep(1)
 
     try:
         start_server()

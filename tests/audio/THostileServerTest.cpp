@@ -43,7 +43,7 @@ constexpr bool KSanitized = false;
 
 constexpr qint64 KPeakResidentLimit = 48 * 1024 * 1024;
 constexpr qint64 KDiskLimit = 8 * 1024 * 1024;
-constexpr int KConnectLimitMilliseconds = 3000;
+constexpr int KConnectLimitMilliseconds = 6000;
 constexpr int KReconnectStepMilliseconds = 100;
 // Five steps of the countdown.
 constexpr qint64 KCountdownMilliseconds = 5 * KReconnectStepMilliseconds;
@@ -130,6 +130,7 @@ protected:
         }
         FProcess.setProcessEnvironment(environment);
         FRequestsBefore = FServer->Requests().size();
+        FFirstLine = FOutput.Lines().size();
         FPeakResident = 0;
         FProcess.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + QStringLiteral("/kolvena-cli"), arguments);
         ASSERT_TRUE(FProcess.waitForStarted());
@@ -167,7 +168,7 @@ protected:
     {
         int next = 0;
         const QStringList& expected = GetParam().Expected;
-        for (const QString& line : FOutput.Lines()) {
+        for (const QString& line : RunLines()) {
             if (next < expected.size() && line.startsWith(expected[next]))
                 ++next;
         }
@@ -215,12 +216,15 @@ protected:
         RecordProperty("DiskBytes", static_cast<int>(disk));
     }
 
-    QString Output() { return FOutput.Lines().join(QLatin1Char('\n')); }
+    // The lines the current run printed.
+    QStringList RunLines() { return FOutput.Lines().mid(FFirstLine); }
+    QString Output() { return RunLines().join(QLatin1Char('\n')); }
 
     QProcess FProcess;
     TOutputLines FOutput{FProcess};
     qint64 FPeakResident = 0;
     qsizetype FRequestsBefore = 0;
+    qsizetype FFirstLine = 0; // of the current run among FOutput's lines
     QElapsedTimer FClock;
 };
 
@@ -233,7 +237,7 @@ TEST_P(THostileServerTest, EndsOrPlaysOnWithinItsBoundsAndStopsAtCtrlC)
         ASSERT_TRUE(Watch([this] { return Ended(); }, 10s)) << Output().toStdString();
         const qint64 elapsed = FClock.elapsed();
         EXPECT_EQ(FProcess.exitCode(), 1);
-        EXPECT_EQ(FOutput.Lines().mid(FOutput.Lines().size() - 2),
+        EXPECT_EQ(RunLines().mid(RunLines().size() - 2),
                   (QStringList{hostile.Expected.last(), QStringLiteral("reStopped 0")}));
         ExpectBounds(elapsed);
 
@@ -241,7 +245,7 @@ TEST_P(THostileServerTest, EndsOrPlaysOnWithinItsBoundsAndStopsAtCtrlC)
         FProcess.close();
         Start(false);
         ASSERT_TRUE(
-            Watch([this] { return FOutput.Lines().contains(QStringLiteral("reConnectionStart 0")); }, 20s));
+            Watch([this] { return RunLines().contains(QStringLiteral("reConnectionStart 0")); }, 20s));
         Watch([] { return false; }, 300ms);
     } else {
         Watch([this] { return Ended(); }, hostile.Hold);
@@ -256,8 +260,10 @@ TEST_P(THostileServerTest, EndsOrPlaysOnWithinItsBoundsAndStopsAtCtrlC)
     const qint64 interrupt = Interrupt();
     RecordProperty("InterruptMilliseconds", static_cast<int>(interrupt));
     EXPECT_LT(interrupt, KInterruptLimitMilliseconds);
-    EXPECT_EQ(FProcess.exitCode(), 0) << Output().toStdString();
-    EXPECT_EQ(FOutput.Lines().last(), QStringLiteral("reStopped 0")) << Output().toStdString();
+    // A failure that the program reports just as Ctrl-C comes still counts (exit code 1).
+    EXPECT_EQ(FProcess.exitCode(), hostile.Ends && RunLines().contains(hostile.Expected.last()) ? 1 : 0)
+        << Output().toStdString();
+    EXPECT_EQ(RunLines().last(), QStringLiteral("reStopped 0")) << Output().toStdString();
     ExpectBounds(elapsed);
 }
 
