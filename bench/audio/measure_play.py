@@ -181,6 +181,27 @@ def measure_growth(cli: str, url: str, minutes: int) -> None:
     print("  every 5 min (MiB): " + " ".join(f"{kib / 1024:.1f}" for kib in samples[5::30]))
 
 
+def write_icecast_configuration(folder: pathlib.Path, port: int) -> pathlib.Path:
+    """folder/icecast.xml for a server on 127.0.0.1:port (source password "src", admin "admin:adm") that
+    logs into folder."""
+    security = ""
+    if os.geteuid() == 0:  # icecast2 refuses root: it drops to its own user, which must write the logs
+        user = pwd.getpwnam("icecast2")
+        os.chown(folder, user.pw_uid, user.pw_gid)
+        security = ("<security><chroot>0</chroot><changeowner><user>icecast2</user>"
+                    "<group>icecast</group></changeowner></security>")
+    configuration = folder / "icecast.xml"
+    configuration.write_text(
+        "<icecast><limits><sources>2</sources><burst-size>65536</burst-size></limits>"
+        "<authentication><source-password>src</source-password><admin-user>admin</admin-user>"
+        "<admin-password>adm</admin-password></authentication><hostname>127.0.0.1</hostname>"
+        f"<listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+        f"<paths><basedir>/usr/share/icecast2</basedir><logdir>{folder}</logdir>"
+        "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>"
+        f"<logging><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>{security}</icecast>")
+    return configuration
+
+
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -194,21 +215,8 @@ def main() -> None:
 
     folder = pathlib.Path(tempfile.mkdtemp(prefix="kolvena-bench-"))
     os.chmod(folder, 0o755)
-    security = ""
-    if os.geteuid() == 0:  # icecast2 refuses root: it drops to its own user, which must write the logs
-        user = pwd.getpwnam("icecast2")
-        os.chown(folder, user.pw_uid, user.pw_gid)
-        security = ("<security><chroot>0</chroot><changeowner><user>icecast2</user>"
-                    "<group>icecast</group></changeowner></security>")
     port = free_port()
-    (folder / "icecast.xml").write_text(
-        "<icecast><limits><sources>2</sources><burst-size>65536</burst-size></limits>"
-        "<authentication><source-password>src</source-password><admin-user>admin</admin-user>"
-        "<admin-password>adm</admin-password></authentication><hostname>127.0.0.1</hostname>"
-        f"<listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address></listen-socket>"
-        f"<paths><basedir>/usr/share/icecast2</basedir><logdir>{folder}</logdir>"
-        "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>"
-        f"<logging><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>{security}</icecast>")
+    write_icecast_configuration(folder, port)
     source = folder / "music.mp3"
     subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                     "aevalsrc=0.3*sin(2*PI*(220+110*floor(t/7))*t):s=44100:d=90", "-ac", "2",

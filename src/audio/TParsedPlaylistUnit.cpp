@@ -4,21 +4,39 @@
 #include <stdexcept>
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTextStream>
 
 namespace {
 
-std::optional<QString> FindValue(const QStringList& Lines, const QString& Name)
+// The value of the first line of every name, by the name case-folded: a playlist of thousands of entries
+// is read in one pass, not once per key.
+class TPlaylistValues
 {
-    for (const QString& line : Lines) {
-        const qsizetype separator = line.indexOf(QLatin1Char('='));
-        if (separator >= 0 && line.left(separator).compare(Name, Qt::CaseInsensitive) == 0)
-            return line.mid(separator + 1);
+public:
+    explicit TPlaylistValues(const QStringList& Lines)
+    {
+        for (const QString& line : Lines) {
+            const qsizetype separator = line.indexOf(QLatin1Char('='));
+            if (separator < 0)
+                continue;
+            const QString name = line.left(separator).toCaseFolded();
+            if (!FValues.contains(name))
+                FValues.insert(name, line.mid(separator + 1));
+        }
     }
-    return std::nullopt;
-}
+
+    std::optional<QString> Find(const QString& Name) const
+    {
+        const auto value = FValues.constFind(Name.toCaseFolded());
+        return value == FValues.cend() ? std::nullopt : std::optional(*value);
+    }
+
+private:
+    QHash<QString, QString> FValues;
+};
 
 } // namespace
 
@@ -42,23 +60,23 @@ void TParsedPlaylist::Parse(const QStringList& Lines)
         FIsCorrect = false;
         return;
     }
+    const TPlaylistValues values(Lines);
     bool isNumber = false;
-    const int count =
-        FindValue(Lines, QStringLiteral("NumberOfEntries")).value_or(QString()).toInt(&isNumber);
+    const int count = values.Find(QStringLiteral("NumberOfEntries")).value_or(QString()).toInt(&isNumber);
     if (!isNumber) {
         FIsCorrect = false;
         return;
     }
     for (int i = 1; i <= count; ++i) {
         const QString index = QString::number(i);
-        const QString url = FindValue(Lines, QStringLiteral("File") + index).value_or(QString());
-        const QString bitrate = FindValue(Lines, QStringLiteral("Bitrate") + index).value_or(QString());
+        const QString url = values.Find(QStringLiteral("File") + index).value_or(QString());
+        const QString bitrate = values.Find(QStringLiteral("Bitrate") + index).value_or(QString());
         if (url.isEmpty() || bitrate.isEmpty()) {
             FIsCorrect = false;
             return;
         }
         FStreamRecords.append(
-            {url, bitrate, FindValue(Lines, QStringLiteral("Agent") + index).value_or(QString())});
+            {url, bitrate, values.Find(QStringLiteral("Agent") + index).value_or(QString())});
     }
 }
 

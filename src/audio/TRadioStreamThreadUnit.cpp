@@ -43,6 +43,8 @@ std::unique_ptr<QThread> TRadioStreamThread::FWorker;
 std::uint64_t TRadioStreamThread::FWorkerNumber = 0;
 bool TRadioStreamThread::FIsReconnecting = false;
 int TRadioStreamThread::FReconnectAttempts = 0;
+std::uint64_t TRadioStreamThread::FSoundlessBytesBefore = 0;
+std::uint64_t TRadioStreamThread::FSoundlessBytesNow = 0;
 int TRadioStreamThread::FReconnectCountdown = 0;
 bool TRadioStreamThread::FIsURLToPlayList = false;
 QString TRadioStreamThread::FCurrentURL;
@@ -67,6 +69,8 @@ std::uint64_t WithLowBits(std::uint64_t Reference, std::uint32_t Low)
 }
 
 constexpr int KReconnectSeconds = 5;
+// A station whose connections bring this much without a sound sends something else.
+constexpr std::uint64_t KSoundlessBytes = 64 * 1024;
 
 std::uint32_t TickCount()
 {
@@ -168,6 +172,7 @@ void TRadioStreamThread::PlayRequest(const TPlayRequest& Request)
     FIsURLToPlayList = Request.IsURLToPlayList;
     FIsReconnecting = false;
     FReconnectAttempts = 0;
+    FSoundlessBytesBefore = FSoundlessBytesNow = 0;
     FStationTitle.clear();
     FMetaTitle.clear();
     TRadioStream::ClearBuffer();
@@ -288,6 +293,8 @@ void TRadioStreamThread::StartPlayback(TAudioHandle Stream, bool IsReconnecting)
     }
     engine.Play(Stream, false);
     if (IsReconnecting) {
+        FSoundlessBytesBefore += FSoundlessBytesNow;
+        FSoundlessBytesNow = 0;
         Send(reLinkState, 1);
         FReconnectAttempts = 0;
     } else {
@@ -379,6 +386,10 @@ void TRadioStreamThread::StreamEnded(TAudioHandle Stream)
 {
     if (Stream != FChannel || FIsRunning)
         return;
+    if (IsNotAudio(Stream)) {
+        Fail(seNoAudio);
+        return;
+    }
     Send(reLinkState, 0);
     if (!IsCountdownRunning())
         StartCountdown();
@@ -388,11 +399,33 @@ void TRadioStreamThread::StreamStalled(TAudioHandle Stream, bool Resumed)
 {
     if (Stream != FChannel || FIsRunning)
         return;
+    if (!Resumed && IsNotAudio(Stream)) {
+        Fail(seNoAudio);
+        return;
+    }
     Send(reLinkState, Resumed ? 1 : 0);
     if (Resumed)
         StopCountdown();
     else if (!IsCountdownRunning())
         StartCountdown();
+}
+
+// A server that sends what is not sound would send it again at every reconnection. Its stream's decoder
+// gives up on it, or, when the server trickles and the stream stalls first, the connections since the
+// last sound add up.
+bool TRadioStreamThread::IsNotAudio(TAudioHandle Stream)
+{
+    TAudioEngine& engine = GetAudioEngine();
+    const std::optional<TChannelInfo> info = engine.GetChannelInfo(Stream);
+    if (!info)
+        return false;
+    if (info->FHasSound) {
+        FSoundlessBytesBefore = FSoundlessBytesNow = 0;
+        return false;
+    }
+    const std::uint64_t read = engine.GetFilePosition(Stream, TFilePosition::Current);
+    FSoundlessBytesNow = read == AudioPositionError ? 0 : read;
+    return info->FIsNotAudio || FSoundlessBytesBefore + FSoundlessBytesNow > KSoundlessBytes;
 }
 
 void TRadioStreamThread::StartCountdown()
@@ -481,6 +514,7 @@ void TRadioStreamThread::ClearCurrent()
     FCurrentBitrate.clear();
     FIsReconnecting = false;
     FReconnectAttempts = 0;
+    FSoundlessBytesBefore = FSoundlessBytesNow = 0;
 }
 
 void TRadioStreamThread::FreeStream()

@@ -104,6 +104,7 @@ private:
     static void HandleTitleChange(const QByteArray& Title, std::uint64_t CutPosition);
     static void StreamEnded(TAudioHandle Stream);
     static void StreamStalled(TAudioHandle Stream, bool Resumed);
+    static bool IsNotAudio(TAudioHandle Stream);
     static void StartCountdown();
     static void StopCountdown();
     static bool IsCountdownRunning();
@@ -138,6 +139,10 @@ private:
     static std::uint64_t FWorkerNumber;
     static bool FIsReconnecting;
     static int FReconnectAttempts;
+    // What the streams since the station's last sound brought their decoders without any sound: the
+    // earlier connections, and the current one at its last stall or end.
+    static std::uint64_t FSoundlessBytesBefore;
+    static std::uint64_t FSoundlessBytesNow;
     static int FReconnectCountdown;
     static bool FIsURLToPlayList;
     static QString FCurrentURL;

@@ -27,8 +27,8 @@ QString FolderForStation(const QString& RadiostationTitle)
     QString folder = TLumetraRegistrySettings::MusicFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QString station =
-        TrimFileName(ShortenFileName(RemoveInvalidFileNameChars(RadiostationTitle), MaxFileNameBytes));
+    const QString station = RemoveHiddenStart(
+        TrimFileName(ShortenFileName(RemoveInvalidFileNameChars(RadiostationTitle), MaxFileNameBytes)));
     return station.isEmpty() ? folder : folder + station + QLatin1Char('/');
 }
 
@@ -78,6 +78,8 @@ void TRadioStream::Finalize()
 void TRadioStream::Recreate()
 {
     FBuffer->close();
+    // A cleaner may have removed the folder meanwhile; without it nothing more would be recorded.
+    QDir().mkpath(QFileInfo(FBuffer->fileName()).absolutePath());
     FBuffer->open(QIODevice::ReadWrite | QIODevice::Truncate);
 }
 

@@ -9,6 +9,7 @@
 
 #include "audio/TAudioEngineUnit.h"
 #include "audio/TAudioFileStreamUnit.h"
+#include "audio/TRadioStreamConnectionUnit.h"
 #include "audio/TRadioStreamThreadUnit.h"
 #include "audio/TRadioStreamUnit.h"
 #include "cli/TCliInterrupt.h"
@@ -68,6 +69,19 @@ std::optional<TPlayOptions> ParseOptions(const QStringList& arguments)
     return valid ? std::optional(options) : std::nullopt;
 }
 
+// Tests of misbehaving servers shorten the bound of a connection attempt and the reconnection countdown's
+// step (milliseconds) so that each case takes seconds; nothing else reads these variables.
+void ApplyTestTimings()
+{
+    bool ok = false;
+    const int connectLimit = qEnvironmentVariableIntValue("KOLVENA_TEST_CONNECT_LIMIT_MS", &ok);
+    if (ok && connectLimit > 0)
+        TRadioStreamConnection::SetConnectLimit(std::chrono::milliseconds(connectLimit));
+    const int reconnectStep = qEnvironmentVariableIntValue("KOLVENA_TEST_RECONNECT_STEP_MS", &ok);
+    if (ok && reconnectStep > 0)
+        TRadioStreamThread::SetReconnectInterval(std::chrono::milliseconds(reconnectStep));
+}
+
 // One play request on the main thread's event loop.
 class TCliPlayer
 {
@@ -81,6 +95,7 @@ public:
         TRadioStream::Initialize();
         TRadioStream::OnSave = [this](const QString& path) { Print(QStringLiteral("saved ") + path); };
         TRadioStreamThread::Initialize(FWindow.Handle());
+        ApplyTestTimings();
         TAudioFileStream::Initialize(FWindow.Handle());
         TRadioStreamThread::SetVolume(FOptions.Volume);
         TAudioFileStream::SetVolume(FOptions.Volume);

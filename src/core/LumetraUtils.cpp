@@ -140,6 +140,14 @@ QString TrimFileName(const QString& name)
     return name.mid(begin, end - begin);
 }
 
+QString RemoveHiddenStart(const QString& name)
+{
+    qsizetype begin = 0;
+    while (begin < name.size() && (name[begin] == ' ' || name[begin] == '.'))
+        ++begin;
+    return name.mid(begin);
+}
+
 QString ShortenFileName(const QString& name, qsizetype maxBytes)
 {
     qsizetype bytes = 0;
@@ -162,9 +170,7 @@ QString GetUniqueFilePath(const QString& path)
     const QFileInfo info(path);
     const QString folder = info.path();
     const QString extension = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    QString name = info.fileName().left(info.fileName().size() - extension.size());
-    while (name.startsWith(QLatin1Char(' ')))
-        name.remove(0, 1);
+    const QString name = RemoveHiddenStart(info.fileName().left(info.fileName().size() - extension.size()));
     for (int attempt = 1;; ++attempt) {
         const QString suffix = FileNameSuffix(attempt);
         const qsizetype room = MaxFileNameBytes - Utf8Length(suffix) - Utf8Length(extension);

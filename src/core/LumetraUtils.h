@@ -48,6 +48,10 @@ QString RemoveInvalidFileNameChars(const QString& text);
 // Removes leading blanks, then trailing blanks and dots.
 QString TrimFileName(const QString& name);
 
+// Removes leading blanks and dots: a name that begins with a dot is hidden, and "." and ".." name
+// folders.
+QString RemoveHiddenStart(const QString& name);
+
 // The longest start of the name that takes at most maxBytes in UTF-8, cut between characters.
 QString ShortenFileName(const QString& name, qsizetype maxBytes);
 
@@ -55,8 +59,8 @@ QString ShortenFileName(const QString& name, qsizetype maxBytes);
 constexpr qsizetype MaxFileNameBytes = 255;
 
 // The first path that does not exist: the given one, then "name (2).ext", "name (3).ext", ...
-// The name loses its leading blanks and is shortened so that name, suffix and extension take at most
-// MaxFileNameBytes; the folder is kept as given.
+// The name loses its leading blanks and dots (RemoveHiddenStart) and is shortened so that name, suffix
+// and extension take at most MaxFileNameBytes; the folder is kept as given.
 QString GetUniqueFilePath(const QString& path);
 
 // Minutes and seconds "%.2d:%.2d" of a duration given as a fraction of a day; seconds are rounded

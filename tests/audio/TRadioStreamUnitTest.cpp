@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "TAudioTestFixture.h"
 #include "audio/TAudioEngineUnit.h"
@@ -20,6 +22,7 @@
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 #include "platform/id3v1/TID3v1Tag.h"
+#include "support/TCaseName.h"
 #include "support/TTestFiles.h"
 
 namespace {
@@ -102,6 +105,23 @@ TEST_F(TRadioStreamTest, ModeTwoSavesEveryFinishedTrackBetweenItsTitleChanges)
                            "reTitleChanged B - Two"}));
     EXPECT_EQ(StreamEvents().mid(StreamEvents().size() - 2),
               (QStringList{"reRecordingEnd 0", "reStopped 0"}));
+}
+
+// A cleaner that empties the cache folder while a station plays takes the recording buffer's folder
+// with it: the buffer is made again there, and the recording goes on.
+TEST_F(TRadioStreamTest, RecordsOnWhenTheBuffersFolderIsRemovedWhilePlaying)
+{
+    ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
+    TRadioStreamThread::Play(StreamURL(QStringLiteral("tone.mp3"), KThreeTracks), false);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("rePlaying")));
+    ASSERT_TRUE(QDir(TLumetraPathManager::GetLocalDataFolderPath()).removeRecursively());
+    TRadioStreamThread::SetRecordMode(2);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged C - Three")));
+    TRadioStreamThread::Stop();
+    const QString folder = MusicFolder() + QStringLiteral("Test FM/");
+    EXPECT_EQ(SavedFiles(),
+              (QStringList{folder + "A - One.mp3", folder + "B - Two.mp3", folder + "C - Three.mp3"}));
+    ExpectSavedTrack(folder + "B - Two.mp3", SourceSeconds(QStringLiteral("tone.mp3"), 32000, 64000));
 }
 
 TEST_F(TRadioStreamTest, ModeOneSavesTheCurrentTrackFromItsBeginningAndEndsByItself)
@@ -385,5 +405,118 @@ TEST_F(TRadioStreamTest, AFailedSaveWhileRecordingIsReportedWithWhereTheAudioWas
     ExpectSavedTrack(kept, SourceSeconds(QStringLiteral("tone.mp3"), 0, 32000));
     EXPECT_EQ(CountEvents(QStringLiteral("reRecordingSaveFailed")), 2); // the track cut by the stop too
 }
+
+} // namespace
+
+namespace {
+
+// A station name and a track title that attack the file system.
+struct TNameCase
+{
+    std::string Name;
+    QString Station;
+    QByteArray Title;
+    // The station's folder under the music folder ("" for the music folder itself) and the file name;
+    // std::nullopt: only the rules of ExpectSafeRecording are checked.
+    std::optional<QString> Folder;
+    std::optional<QString> File;
+};
+
+void PrintTo(const TNameCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class TRecordingNameTest : public TRadioStreamTest, public ::testing::WithParamInterface<TNameCase>
+{
+protected:
+    // The recording is inside the music folder, one folder deep at most, under names that are whole
+    // UTF-8, visible, short enough for Linux and free of control characters and separators.
+    void ExpectSafeRecording(const QString& Path)
+    {
+        SCOPED_TRACE(Path.toStdString());
+        const TNameCase& name = GetParam();
+        ASSERT_TRUE(QFileInfo(Path).isFile());
+        const QString music = QDir(MusicFolder()).canonicalPath() + QLatin1Char('/');
+        const QString canonical = QFileInfo(Path).canonicalFilePath();
+        ASSERT_TRUE(canonical.startsWith(music));
+        const QStringList parts = canonical.mid(music.size()).split(QLatin1Char('/'));
+        ASSERT_LE(parts.size(), 2);
+        for (const QString& part : parts) {
+            EXPECT_LE(part.toUtf8().size(), MaxFileNameBytes);
+            EXPECT_EQ(QString::fromUtf8(part.toUtf8()), part);
+            EXPECT_FALSE(part.startsWith(QLatin1Char('.')) || part.startsWith(QLatin1Char(' ')));
+            EXPECT_FALSE(part.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f\\\\]"))));
+        }
+        EXPECT_TRUE(parts.last().endsWith(QStringLiteral(".mp3")));
+        if (name.Folder) {
+            EXPECT_EQ(parts.size() == 2 ? parts.first() : QString(), *name.Folder);
+        }
+        if (name.File) {
+            EXPECT_EQ(parts.last(), *name.File);
+        }
+    }
+
+    static QString Encoded(const QByteArray& Text)
+    {
+        return QString::fromLatin1(QUrl::toPercentEncoding(Text));
+    }
+};
+
+TEST_P(TRecordingNameTest, SavesInsideTheMusicFolderUnderASafeName)
+{
+    const TNameCase& name = GetParam();
+    const TRecordingSave save = TRadioStream::SaveFile(name.Station, name.Title, QDateTime::currentDateTime(),
+                                                       QStringLiteral(".mp3"), Mp3Frame());
+    EXPECT_FALSE(save.Failed);
+    ExpectSafeRecording(save.Path);
+}
+
+// The names as a server sends them: the station in icy-name, the title in the stream's metadata (where a
+// NUL ends the text, so that title is lost, and the next one is saved).
+TEST_P(TRecordingNameTest, RecordsAStreamInsideTheMusicFolderUnderASafeName)
+{
+    const TNameCase& name = GetParam();
+    ASSERT_TRUE(MakeMp3(QStringLiteral("tone.mp3"), 6));
+    PlayAndRecord(
+        StreamURL(QStringLiteral("tone.mp3"),
+                  QStringLiteral("name=%1&title=0:%2&title=16000:Next%20-%20Track&title=32000:Last%20-%20One&"
+                                 "metaint=8000&loop=0")
+                      .arg(Encoded(name.Station.toUtf8()), Encoded(name.Title))),
+        2);
+    ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged Last - One")));
+    ASSERT_TRUE(WaitUntil([this] { return !FSaved.isEmpty(); }, 10s))
+        << SavedFiles().join(QLatin1Char(10)).toStdString();
+    TRadioStreamThread::Stop();
+    ExpectSafeRecording(FSaved.first());
+    EXPECT_EQ(DecodeErrors(FSaved.first()), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, TRecordingNameTest,
+    ::testing::Values(
+        TNameCase{"Slashes", QStringLiteral("../../etc"), "../../x - ../y", QStringLiteral("etc"),
+                  QStringLiteral("x - ..y.mp3")},
+        TNameCase{"DotDot", QStringLiteral(".."), ".. - ..", QString(), QStringLiteral("- ...mp3")},
+        TNameCase{"Backslashes", QStringLiteral("C:\\Windows\\.."), "a\\b - c\\d", QStringLiteral("CWindows"),
+                  QStringLiteral("ab - cd.mp3")},
+        TNameCase{"ControlCharacters", QStringLiteral("Bad\tFM\x1b[0m\x7f"), "Art\nist - So\rng\a",
+                  QStringLiteral("BadFM[0m"), QStringLiteral("Artist - Song.mp3")},
+        TNameCase{"Nul", QStringLiteral("Nul FM"), QByteArray("Safe - Name\0/../../evil", 23),
+                  QStringLiteral("Nul FM"), std::nullopt},
+        TNameCase{"OnlyDots", QStringLiteral("...."), "... - ....", QString(), QStringLiteral("- .....mp3")},
+        TNameCase{"LeadingBlanks", QStringLiteral("   Spaced FM"), "   A - B", QStringLiteral("Spaced FM"),
+                  QStringLiteral("A - B.mp3")},
+        TNameCase{"LeadingDots", QStringLiteral(". .hidden FM"), ".x - y", QStringLiteral("hidden FM"),
+                  QStringLiteral("x - y.mp3")},
+        TNameCase{"ATitleOf4000Bytes", QStringLiteral("Long FM"), "A - B" + QByteArray(3995, 'x'),
+                  QStringLiteral("Long FM"), std::nullopt},
+        TNameCase{"AStationOf4080Bytes", QString(4080, QLatin1Char('N')), "A - B", std::nullopt,
+                  QStringLiteral("A - B.mp3")},
+        TNameCase{"LongMultiByteNames", QString::fromUtf8("Радио 😀 ").repeated(300),
+                  QString::fromUtf8("Исполнитель - ").toUtf8() +
+                      QString::fromUtf8("песня 😀 ").repeated(200).toUtf8(),
+                  std::nullopt, std::nullopt}),
+    TCaseName());
 
 } // namespace

@@ -49,6 +49,8 @@ TEST(LumetraUtils, GetUniqueFilePathShortensTheNameToTheBytesLinuxAllows)
         }
     }
     EXPECT_EQ(GetUniqueFilePath(dir.path() + "/ Song.mp3"), dir.path() + "/Song.mp3");
+    // Nor leading dots: such a name is hidden, or names a folder.
+    EXPECT_EQ(GetUniqueFilePath(dir.path() + "/. .hidden - x.mp3"), dir.path() + "/hidden - x.mp3");
 }
 
 TEST(LumetraUtils, FileNameCleaning)
@@ -65,6 +67,7 @@ TEST(LumetraUtils, FileNameCleaning)
         {"name.", "name.", "name"},
         {"...", "...", ""},
         {"  ", "  ", ""},
+        {" ..", " ..", ""},
         {"a\nb\tc\x1b[31md\ae\x7f\rf", "abc[31mdef", "a\nb\tc\x1b[31md\ae\x7f\rf"},
         {QString::fromUtf8("x\u0085y\u009bz"), "xyz", QString::fromUtf8("x\u0085y\u009bz")},
     };
@@ -72,6 +75,8 @@ TEST(LumetraUtils, FileNameCleaning)
         EXPECT_EQ(RemoveInvalidFileNameChars(c.Input), c.Removed) << c.Input.toStdString();
         EXPECT_EQ(TrimFileName(c.Input), c.Trimmed) << c.Input.toStdString();
     }
+    EXPECT_EQ(RemoveHiddenStart(" . ..name. "), "name. ");
+    EXPECT_EQ(RemoveHiddenStart(".."), "");
 }
 
 TEST(LumetraUtils, CreateTagFromStreamTitle)

@@ -209,11 +209,15 @@ class Body:
 
 
 class Metadata:
-    """ICY metadata blocks: titles at audio byte positions, inserted at the next interval boundary."""
+    """ICY metadata blocks: titles at audio byte positions, inserted at the next interval boundary.
+    every_block gives each block a title of its own ("<title> <block number>"); largest fills each
+    block to 4080 bytes of text."""
 
-    def __init__(self, interval, titles, stream_url, repeat):
+    def __init__(self, interval, titles, stream_url, repeat, every_block=False, largest=False):
         self.interval, self.titles, self.stream_url, self.repeat = interval, titles, stream_url, repeat
+        self.every_block, self.largest = every_block, largest
         self.sent = None
+        self.count = 0
 
     def block(self, pos):
         """The block to send after pos audio bytes (pos is a multiple of the interval)."""
@@ -221,12 +225,17 @@ class Metadata:
         for at, text in self.titles:  # titles are sorted by position
             if at <= pos:
                 current = text
-        if current is None or (current == self.sent and not self.repeat):
+        self.count += 1
+        if self.every_block:
+            current = (current or b"Title") + b" %d" % self.count
+        if current is None or (current == self.sent and not self.repeat and not self.largest):
             return b"\0"
         self.sent = current
         data = b"StreamTitle='" + current + b"';"
         if self.stream_url is not None:
             data += b"StreamUrl='" + self.stream_url + b"';"
+        if self.largest:
+            data = b"StreamTitle='" + current.ljust(len(current) + 255 * 16 - len(data), b"x") + data[len(current) + 13:]
         data = data[:255 * 16]
         blocks = (len(data) + 15) // 16
         return bytes([blocks]) + data.ljust(blocks * 16, b"\0")
@@ -251,6 +260,7 @@ def parse_titles(state, stream_name, params):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KolvenaFixture/1.0"
+    chunk = 0  # the largest chunk of a chunked reply; 0: not chunked
     timeout = 60  # a client that stops reading for this long loses its connection
 
     def log_message(self, format, *args):
@@ -349,8 +359,37 @@ class Handler(BaseHTTPRequestHandler):
             lines = ["ICY 200 OK"]
         else:
             lines = ["HTTP/1.1 %d %s" % (code, REASONS.get(code, "Status"))]
+        self.chunk = int(first(params, "chunked", 0)) if code == 200 else 0
+        if self.chunk:
+            headers = [h for h in headers if h[0] != "Content-Length"] + [("Transfer-Encoding", "chunked")]
         lines += ["%s: %s" % header for header in headers + [("Connection", "close")]]
-        self.wfile.write(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+        endless = first(params, "headers")
+        if endless in ("endless", "longline"):
+            return self.send_endless_head(lines, endless == "longline")
+        self.wfile.write(("\r\n".join(lines) + "\r\n\r\n").encode("utf-8"))
+
+    def send_endless_head(self, lines, one_line):
+        """Header lines without end, or one header line that never ends, as fast as the client reads."""
+        self.wfile.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        if one_line:
+            self.wfile.write(b"X-Filler: ")
+        number = 0
+        while True:
+            self.state.check()
+            number += 1
+            self.wfile.write(FILLER if one_line else b"X-Filler-%d: kolvena\r\n" % number)
+
+    def write(self, data):
+        """Writes body bytes, as chunks of at most `chunked` bytes when the reply is chunked."""
+        if not self.chunk:
+            return self.wfile.write(data)
+        for start in range(0, len(data), self.chunk):
+            piece = data[start:start + self.chunk]
+            self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+
+    def end_body(self):
+        if self.chunk:
+            self.wfile.write(b"0\r\n\r\n")
 
     def send_document(self, params, content, content_type, code=200):
         endless = first(params, "endless") == "1"
@@ -381,12 +420,15 @@ class Handler(BaseHTTPRequestHandler):
                    ("Cache-Control", "no-cache")]
         metadata = None
         if self.headers.get("Icy-MetaData", "").strip() == "1":
-            interval = int(first(params, "metaint", 16000))
-            headers.append(("icy-metaint", str(interval)))
+            announced = first(params, "metaint", "16000")
+            headers.append(("icy-metaint", announced))
+            interval = int(first(params, "metalie", announced))
             stream_url = first(params, "streamurl")
-            metadata = Metadata(interval, parse_titles(self.state, name, params),
-                                None if stream_url is None else stream_url.encode("utf-8"),
-                                first(params, "metarepeat") == "1")
+            if interval > 0:
+                metadata = Metadata(interval, parse_titles(self.state, name, params),
+                                    None if stream_url is None else stream_url.encode("utf-8"),
+                                    first(params, "metarepeat") == "1", first(params, "titleeach") == "1",
+                                    first(params, "metamax") == "1")
         self.send_head(200, headers, params)
         paced = first(params, "pace", "real") != "none"
         trickle = int(first(params, "rate", 0))
@@ -420,13 +462,14 @@ class Handler(BaseHTTPRequestHandler):
                     size = min(size, limit - pos)
             data = body.read(pos, size)
             if not data:
-                return
+                break
             if garbage_at <= pos < garbage_at + garbage:
                 data = rng.randbytes(min(len(data), garbage_at + garbage - pos))
-            self.wfile.write(data)
+            self.write(data)
             pos += len(data)
             if metadata and pos % metadata.interval == 0:
-                self.wfile.write(metadata.block(pos))
+                self.write(metadata.block(pos))
+        self.end_body()
 
 
 class Server(ThreadingHTTPServer):

@@ -211,7 +211,8 @@ std::optional<TChannelInfo> TAudioEngine::GetChannelInfo(TAudioHandle Channel) c
     if (!channel) {
         return std::nullopt;
     }
-    return TChannelInfo{channel->SourceRate(), channel->SourceChannels(), channel->ChannelType()};
+    return TChannelInfo{channel->SourceRate(), channel->SourceChannels(), channel->ChannelType(),
+                        channel->IsNotAudio(), channel->HasSound()};
 }
 
 std::uint64_t TAudioEngine::GetFilePosition(TAudioHandle Stream, TFilePosition Mode) const

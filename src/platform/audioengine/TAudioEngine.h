@@ -23,6 +23,8 @@ struct TChannelInfo
     int FFrequency = 0; // of the source
     int FChannels = 0;  // of the source
     std::uint32_t FChannelType = 0;
+    bool FIsNotAudio = false; // the stream ended (or ends) because its data gave no sound
+    bool FHasSound = false;   // the stream's decoder has given sound
 };
 
 // The audio engine: streams from files and URLs addressed by handles, decoded to one float pipeline with

@@ -111,6 +111,8 @@ void TChannel::DecodeLoop()
             generation = FQueue.Generation();
             block.clear();
             decoded = FDecoder->DecodeNext(block);
+            FNotAudio = FDecoder->IsNotAudio();
+            FHasSound = FDecoder->HasSound();
             FFileReadPosition = FDecoder->FilePosition();
             FSourceRate = FDecoder->SourceRate();
             FSourceChannels = FDecoder->SourceChannels();

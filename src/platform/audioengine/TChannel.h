@@ -47,6 +47,9 @@ public:
     // 0 until known: a stream learns them from its first frames.
     int SourceRate() const { return FSourceRate; }
     int SourceChannels() const { return FSourceChannels; }
+    // The stream ended because its data gave no sound (see TDecoder::DecodeNext).
+    bool IsNotAudio() const { return FNotAudio; }
+    bool HasSound() const { return FHasSound; }
 
     std::uint64_t FilePosition(TFilePosition Mode) const;
     // NUL-separated items ending with an empty item; Meta is the bare text (inside a META sync procedure,
@@ -119,6 +122,8 @@ private:
     std::atomic<std::uint64_t> FFileReadPosition{0};
     std::atomic<int> FSourceRate{0};
     std::atomic<int> FSourceChannels{0};
+    std::atomic<bool> FNotAudio{false};
+    std::atomic<bool> FHasSound{false};
     // Wakes a decoder thread that waits for the first play, or that reached the end of its data, for a
     // seek or for Free.
     std::mutex FResumeLock;

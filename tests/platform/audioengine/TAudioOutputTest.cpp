@@ -13,6 +13,7 @@ TEST(TAudioOutput, CreatesOutputsByName)
 {
     QTemporaryDir folder;
     EXPECT_TRUE(CreateAudioOutput("null"));
+    EXPECT_TRUE(CreateAudioOutput("null-unpaced"));
     EXPECT_TRUE(CreateAudioOutput("default"));
     EXPECT_TRUE(CreateAudioOutput(("file:" + folder.filePath("out.pcm")).toStdString()));
     for (const char* unknown : {"", "file:", "nul", "File:/tmp/x", "pulse"}) {

@@ -19,6 +19,8 @@ namespace {
 constexpr int IOBufferSize = 1024;
 constexpr std::int64_t StreamProbeSize = 16384;
 constexpr std::int64_t StreamAnalyzeMicroseconds = 200000;
+constexpr std::uint64_t BytesBeforeFirstSound = 64 * 1024;
+constexpr std::uint64_t BytesBetweenSounds = 1024 * 1024;
 
 std::uint32_t TypeOf(const char* FormatName, AVCodecID Codec)
 {
@@ -125,6 +127,7 @@ std::unique_ptr<TDecoder> TDecoder::OpenStream(TReadProc Read, const std::string
     if (!format && avformat_find_stream_info(decoder->FFormat, nullptr) < 0) {
         return nullptr;
     }
+    decoder->FOpen = true;
     return decoder->OpenCodec() ? std::move(decoder) : nullptr;
 }
 
@@ -159,7 +162,15 @@ bool TDecoder::OpenCodec()
 
 int TDecoder::ReadPacket(void* Opaque, std::uint8_t* Buffer, int Size)
 {
-    const int count = static_cast<TDecoder*>(Opaque)->FRead(Buffer, Size);
+    auto* decoder = static_cast<TDecoder*>(Opaque);
+    if (decoder->FBytesWithoutSound > (decoder->FHeard ? BytesBetweenSounds : BytesBeforeFirstSound)) {
+        decoder->FNotAudio = true;
+        return AVERROR_EOF;
+    }
+    const int count = decoder->FRead(Buffer, Size);
+    if (count > 0 && decoder->FOpen) {
+        decoder->FBytesWithoutSound += static_cast<std::uint64_t>(count);
+    }
     return count > 0 ? count : count == 0 ? AVERROR_EOF : AVERROR_EXIT;
 }
 
@@ -227,6 +238,8 @@ bool TDecoder::DecodeNext(std::vector<float>& Samples)
             const bool converted = Convert(FFrame, Samples);
             av_frame_unref(FFrame);
             if (converted) {
+                FHeard = true;
+                FBytesWithoutSound = 0;
                 return true;
             }
             continue;

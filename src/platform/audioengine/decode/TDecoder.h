@@ -47,7 +47,13 @@ public:
     std::vector<std::string> Comments() const;
 
     // Decodes until at least one frame of sound is appended to Samples; false at the end of the data.
+    // A stream ends early when its data gives no sound: 64 KiB after its header without a first sound, or
+    // 1 MiB between two sounds (room for the headers of a chained Ogg link with a picture).
     bool DecodeNext(std::vector<float>& Samples);
+    // The stream ended because its data gave no sound for too long.
+    bool IsNotAudio() const { return FNotAudio; }
+    // Some sound has been decoded.
+    bool HasSound() const { return FHeard; }
     // True once after the comments changed mid-stream (a new link of a chained Ogg stream).
     bool TakeCommentsChanged();
     bool Seek(double Seconds);
@@ -67,6 +73,11 @@ private:
     AVFrame* FFrame = nullptr;
     int FStreamIndex = -1;
     bool FDraining = false;
+    // Stream bytes read since the header (FOpen: it has been read), or since the last sound (FHeard).
+    std::uint64_t FBytesWithoutSound = 0;
+    bool FOpen = false;
+    bool FHeard = false;
+    bool FNotAudio = false;
     bool FCommentsChanged = false;
     // Input format the resampler was set up for.
     int FResamplerFormat = -1;

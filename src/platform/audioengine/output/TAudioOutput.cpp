@@ -9,8 +9,8 @@
 std::unique_ptr<TAudioOutput> CreateAudioOutput(const std::string& Name)
 {
     static const std::string filePrefix = "file:";
-    if (Name == "null") {
-        return std::make_unique<TNullOutput>();
+    if (Name == "null" || Name == "null-unpaced") {
+        return std::make_unique<TNullOutput>(Name == "null");
     }
     if (Name == "default") {
         return std::make_unique<TPortAudioOutput>();

@@ -24,9 +24,10 @@ public:
     virtual void Pause() = 0;
 };
 
-// The output of a name: "null" (silent, clock-paced), "file:PATH" (raw 16-bit little-endian
-// PCM written to PATH as it is played, clock-paced), "default" (the system's sound device). Returns
-// nothing for an unknown name.
+// The output of a name: "null" (silent, clock-paced), "null-unpaced" (silent, taking the sound as fast
+// as it is decoded: for benchmarks that play hours of a stream in minutes), "file:PATH" (raw 16-bit
+// little-endian PCM written to PATH as it is played, clock-paced), "default" (the system's sound
+// device). Returns nothing for an unknown name.
 std::unique_ptr<TAudioOutput> CreateAudioOutput(const std::string& Name);
 
 // The output name given by KOLVENA_AUDIO_OUTPUT, "default" when it is unset or empty.

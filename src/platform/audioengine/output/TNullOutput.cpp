@@ -7,7 +7,9 @@ bool TNullOutput::Open()
 
 void TNullOutput::Write(const float*, std::size_t Frames)
 {
-    FClock.Advance(Frames);
+    if (FPaced) {
+        FClock.Advance(Frames);
+    }
 }
 
 void TNullOutput::Pause()
