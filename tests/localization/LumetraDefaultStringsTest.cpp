@@ -68,6 +68,12 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"MSG_CAP_CONFIRM",
     u"SystemMenu_ShowMainFormItem_Caption",
     u"SystemMenu_HideMainFormItem_Caption",
+    u"SystemMenu_SleepTimerMenuItem_Caption",
+    u"SleepTimerMenu_OffItem_Caption",
+    u"SleepTimerMenu_15MinutesItem_Caption",
+    u"SleepTimerMenu_30MinutesItem_Caption",
+    u"SleepTimerMenu_60MinutesItem_Caption",
+    u"SleepTimerMenu_90MinutesItem_Caption",
     u"SystemMenu_UpdateMenuItem_Caption",
     u"SystemMenu_UpdateStationsDBMenuItem_Caption",
     u"SystemMenu_OptionsMenuItem_Caption",
@@ -365,9 +371,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 152u);
+    EXPECT_EQ(ProgramKeys.size(), 158u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 331u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 337u);
     EXPECT_EQ(actual, expected);
 }
 

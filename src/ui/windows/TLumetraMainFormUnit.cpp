@@ -23,6 +23,8 @@
 #include "audio/TRadioStreamUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
+#include "desktop/TDesktopIntegration.h"
+#include "desktop/TSleepTimer.h"
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/messages/TMainThread.h"
 #include "platform/shell/TApplicationVersion.h"
@@ -38,6 +40,7 @@
 #include "ui/windows/InitializeInterfaceUnit.h"
 #include "ui/windows/TLumetraAboutFormUnit.h"
 #include "ui/windows/TLumetraSettingsFormUnit.h"
+#include "ui/windows/TMainFormPlayerControl.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
 #include "ui/windows/TSkinSpeedButtonUnit.h"
@@ -81,7 +84,8 @@ QString Text(const char* key)
 TLumetraMainForm::TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FMasterForm(masterForm),
       FDataBases(std::make_unique<TLumetraDataBases>()),
-      FMessageWindow(std::make_unique<TMessageWindow>([this](TMessage& message) { HandleMessage(message); }))
+      FMessageWindow(std::make_unique<TMessageWindow>([this](TMessage& message) { HandleMessage(message); })),
+      FSleepTimer(std::make_unique<TSleepTimer>()), FPlayerControl(std::make_unique<TMainFormPlayerControl>(*this))
 {
     setObjectName(QStringLiteral("LumetraMainForm"));
     TSkin::ApplyMainSkin(this);
@@ -97,6 +101,11 @@ TLumetraMainForm::~TLumetraMainForm()
     const QObjectList children = this->children();
     for (auto child = children.crbegin(); child != children.crend(); ++child)
         delete *child;
+}
+
+IPlayerControl& TLumetraMainForm::PlayerControl() const
+{
+    return *FPlayerControl;
 }
 
 void TLumetraMainForm::FormCreate()
@@ -116,6 +125,8 @@ void TLumetraMainForm::FormCreate()
     TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
     HandleMessage(message);
     FIsInitialized = true;
+    FSleepTimer->OnExpired = [this] { SleepTimerExpired(); };
+    FDesktop = std::make_unique<TDesktopIntegration>(*FPlayerControl);
     MainPageControlTabChange();
     AutoPlayOnStartUp();
     MainPageControlTabChange();
@@ -189,22 +200,27 @@ void TLumetraMainForm::AutoPlayOnStartUp()
     // Turned off in the settings, nothing resumes.
     if (!TLumetraRegistrySettings::AutoPlayOnStartUp())
         return;
-    const int tab = TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet();
-    const QString station = TLumetraRegistrySettings::AutoPlayOnStartUpData();
+    PlayStationOfTab(TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet(),
+                     TLumetraRegistrySettings::AutoPlayOnStartUpData());
+}
+
+bool TLumetraMainForm::PlayStationOfTab(int tab, const QString& station)
+{
     // The my-stations list resumes its stations when it exists.
     if (tab == tiUserStations || station.isEmpty())
-        return;
+        return false;
     const int shownTab = tab == tiFavourites || tab == tiHistory ? tab : tiAllStations;
     TLumetraCustomListBox* list = StationListOfTab(shownTab);
     TDataSet& records = list->DBData()->MappedDB();
     if (!records.Locate(u"ID", station))
-        return;
+        return false;
     list->SetActiveItemIndex(records.RecNo() - 1);
     list->ScrollToActiveItem();
     MainPageControl->setCurrentIndex(shownTab);
     MainPageControlTabChange();
     list->PlaySelected();
     list->SkipNextDataFilteredEvent();
+    return true;
 }
 
 TLumetraCustomListBox* TLumetraMainForm::StationListOfTab(int index) const
@@ -233,12 +249,18 @@ void TLumetraMainForm::HandleMessage(TMessage& message)
         FavouritesListBox->PlaybackEventMessage(message);
         HistoryListBox->PlaybackEventMessage(message);
         LumetraTrayIcon->HandleMessage(message);
+        FPlayerControl->HandleMessage(message);
+        if (FDesktop)
+            FDesktop->HandleMessage(message);
         break;
     case WM_AUDIO_FILE_EVENT:
         qCInfo(lcMainForm).noquote() << DescribeEventMessage(message);
         AudioFileEvent(message);
         RecordedListBox->AudioFileEventMessage(message);
         LumetraTrayIcon->HandleMessage(message);
+        FPlayerControl->HandleMessage(message);
+        if (FDesktop)
+            FDesktop->HandleMessage(message);
         break;
     case WM_SHOW_MAIN_FORM:
         ShowAndSwitchTo();
@@ -386,6 +408,12 @@ void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
     const std::pair<QAction*, const char*> items[] = {
         {ShowMainFormMenuItem, "SystemMenu_ShowMainFormItem_Caption"},
         {HideMainFormMenuItem, "SystemMenu_HideMainFormItem_Caption"},
+        {SleepTimerMenuItem, "SystemMenu_SleepTimerMenuItem_Caption"},
+        {SleepTimerOffMenuItem, "SleepTimerMenu_OffItem_Caption"},
+        {SleepTimer15MenuItem, "SleepTimerMenu_15MinutesItem_Caption"},
+        {SleepTimer30MenuItem, "SleepTimerMenu_30MinutesItem_Caption"},
+        {SleepTimer60MenuItem, "SleepTimerMenu_60MinutesItem_Caption"},
+        {SleepTimer90MenuItem, "SleepTimerMenu_90MinutesItem_Caption"},
         {UpdateMenuItem, "SystemMenu_UpdateMenuItem_Caption"},
         {UpdateDBMenuItem, "SystemMenu_UpdateStationsDBMenuItem_Caption"},
         {OptionsMenuItem, "SystemMenu_OptionsMenuItem_Caption"},
@@ -466,6 +494,8 @@ void TLumetraMainForm::VolumeGaugeChange()
     TRadioStreamThread::SetVolume(VolumeGauge->Volume());
     TAudioFileStream::SetVolume(VolumeGauge->Volume());
     TLumetraRegistrySettings::SetVolume(VolumeGauge->Value());
+    if (FDesktop)
+        FDesktop->Refresh();
 }
 
 void TLumetraMainForm::RecordModeButtonPopupMenuItemClick(QAction* item)
@@ -605,7 +635,7 @@ void TLumetraMainForm::SystemMenuPopupEvent()
     for (QAction* item : SystemMenu->actions())
         item->setVisible(false);
     (isVisible() ? HideMainFormMenuItem : ShowMainFormMenuItem)->setVisible(true);
-    for (QAction* item : {UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem, MusicFolderMenuItem,
+    for (QAction* item : {SleepTimerMenuItem, UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem, MusicFolderMenuItem,
                           AboutLumetraMenuItem, CloseMenuItem})
         item->setVisible(true);
 }
@@ -628,6 +658,19 @@ void TLumetraMainForm::SystemMenuItemClickEvent(QAction* item)
         AboutForm->ShowAndActivate();
     else if (item == CloseMenuItem)
         CloseProgram();
+}
+
+void TLumetraMainForm::SleepTimerMenuItemClick(QAction* item)
+{
+    item->setChecked(true);
+    FSleepTimer->Start(std::chrono::minutes(item->data().toInt()));
+}
+
+void TLumetraMainForm::SleepTimerExpired()
+{
+    SleepTimerOffMenuItem->setChecked(true);
+    qCInfo(lcMainForm) << "the sleep timer ran out: playback stops";
+    StopButtonClick();
 }
 
 void TLumetraMainForm::SkinMainFormSkinMenuOpen()

@@ -12,9 +12,13 @@ class QAction;
 class QActionGroup;
 class QFrame;
 class QLineEdit;
+class IPlayerControl;
 class QMenu;
+class TDesktopIntegration;
 class TFileListBox;
 class TLumetraAboutForm;
+class TMainFormPlayerControl;
+class TSleepTimer;
 class TLumetraCustomListBox;
 class TLumetraHistoryListBox;
 class TLumetraListBox;
@@ -67,6 +71,8 @@ public:
     void HandleMessage(TMessage& message) override;
 
     TLumetraDataBases& DataBases() { return *FDataBases; }
+    // What the desktop's media controls drive.
+    IPlayerControl& PlayerControl() const;
     bool IsAlreadyClosing() const { return FIsAlreadyClosing; }
     bool IsInitialized() const { return FIsInitialized; }
 
@@ -116,6 +122,16 @@ public:
     QMenu* SystemMenu = nullptr;
     QAction* ShowMainFormMenuItem = nullptr;
     QAction* HideMainFormMenuItem = nullptr;
+    // The sleep timer's submenu: off, or stop the player after 15, 30, 60 or 90 minutes (radio items
+    // whose data are the minutes).
+    QMenu* SleepTimerMenu = nullptr;
+    QAction* SleepTimerMenuItem = nullptr;
+    QActionGroup* SleepTimerActionGroup = nullptr;
+    QAction* SleepTimerOffMenuItem = nullptr;
+    QAction* SleepTimer15MenuItem = nullptr;
+    QAction* SleepTimer30MenuItem = nullptr;
+    QAction* SleepTimer60MenuItem = nullptr;
+    QAction* SleepTimer90MenuItem = nullptr;
     QAction* SystemMenuDivider1MenuItem = nullptr;
     QAction* UpdateMenuItem = nullptr;
     QAction* SystemMenuDivider2MenuItem = nullptr;
@@ -163,6 +179,8 @@ public:
     QString TabCaption(int index) const;
     void SystemMenuPopupEvent();
     void SystemMenuItemClickEvent(QAction* item);
+    void SleepTimerMenuItemClick(QAction* item);
+    TSleepTimer& SleepTimer() const { return *FSleepTimer; }
     void SkinMainFormSkinMenuOpen();
     void SkinMainFormMouseUpEvent(const QString& objectName);
     void ListBoxPopupMenuPopupEvent();
@@ -183,10 +201,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class TMainFormPlayerControl;
+
     void FormCreate();
     void PlaceForm();
     void InitializePlayback();
     void AutoPlayOnStartUp();
+    // Shows the list of the tab code (0 all stations, 2 favourites, 3 history; my stations resume nothing
+    // yet) and plays the station there; false when it is not in that list.
+    bool PlayStationOfTab(int tab, const QString& station);
+    // The sleep timer ran out: the stop button's stop, which saves what the recording mode demands.
+    void SleepTimerExpired();
     bool FormCloseQuery();
     void ShowAndSwitchTo();
     void HideToTray();
@@ -220,6 +245,10 @@ private:
     std::shared_ptr<IUpdateOfferDialog> FUpdateOfferDialog;
     std::unique_ptr<TLumetraDataBases> FDataBases;
     std::unique_ptr<TMessageWindow> FMessageWindow;
+    std::unique_ptr<TSleepTimer> FSleepTimer;
+    std::unique_ptr<TMainFormPlayerControl> FPlayerControl;
+    // The media controls and notifications of the desktop; made once the window is complete.
+    std::unique_ptr<TDesktopIntegration> FDesktop;
     bool FIsAutoPlayingStarted = false;
     bool FIsAlreadyClosing = false;
     bool FIsInitialized = false;
