@@ -84,14 +84,14 @@ QDBusMessage TDesktopBusFixture::Call(const QString& interfaceName, const QStrin
                                       const QVariantList& arguments)
 {
     QDBusMessage message =
-        QDBusMessage::createMethodCall(KMprisName, QStringLiteral("/org/mpris/MediaPlayer2"), interfaceName, method);
+        QDBusMessage::createMethodCall(FPlayerName, QStringLiteral("/org/mpris/MediaPlayer2"), interfaceName, method);
     message.setArguments(arguments);
     return FClient.call(message, QDBus::BlockWithGui, 10000);
 }
 
 QVariantMap TDesktopBusFixture::GetAll(const QString& interfaceName)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(KMprisName, QStringLiteral("/org/mpris/MediaPlayer2"),
+    QDBusMessage message = QDBusMessage::createMethodCall(FPlayerName, QStringLiteral("/org/mpris/MediaPlayer2"),
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("GetAll"));
     message << interfaceName;
@@ -111,8 +111,18 @@ QVariant TDesktopBusFixture::Get(const QString& interfaceName, const QString& pr
 
 bool TDesktopBusFixture::WaitForPlayer()
 {
-    return WaitUntil([&] { return FClient.interface()->isServiceRegistered(KMprisName).value(); },
-                     std::chrono::seconds(20));
+    return WaitUntil(
+        [&] {
+            QDBusConnectionInterface* bus = FClient.interface();
+            for (const QString& name : bus->registeredServiceNames().value()) {
+                if (name.startsWith(KMprisName) && bus->serviceOwner(name).value() != FClient.baseService()) {
+                    FPlayerName = name;
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(20));
 }
 
 bool TDesktopBusFixture::WaitForChange(const std::function<bool(const QVariantMap&)>& condition,

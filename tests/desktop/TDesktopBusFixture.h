@@ -75,7 +75,8 @@ protected:
     QDBusMessage Call(const QString& interfaceName, const QString& method, const QVariantList& arguments = {});
     QVariantMap GetAll(const QString& interfaceName);
     QVariant Get(const QString& interfaceName, const QString& property);
-    // The player's name on the bus has an owner, waiting at most 20 s.
+    // Waits (at most 20 s) for a player of another client on the bus, under KMprisName or a name that
+    // starts with it, and addresses the calls below to it.
     bool WaitForPlayer();
     // The last PropertiesChanged whose changes satisfy Condition, waiting at most Limit.
     bool WaitForChange(const std::function<bool(const QVariantMap&)>& condition,
@@ -87,6 +88,7 @@ protected:
     TPropertiesChangedRecorder FRecorder;
     QProcess FProcess;
     TOutputLines FOutput{FProcess};
+    QString FPlayerName;
 };
 
 inline const QString KMprisName = QStringLiteral("org.mpris.MediaPlayer2.kolvena");

@@ -30,6 +30,7 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
                   QStringLiteral("title=0:A%20-%20One&title=64000:B%20-%20Two%20-%20Live&name=Cli%20FM"));
     StartCli({QStringLiteral("--url"), stream, QStringLiteral("--volume"), QStringLiteral("0.5")});
     ASSERT_TRUE(WaitForPlayer());
+    EXPECT_EQ(FPlayerName, KMprisName);
     ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0")));
 
     const QVariantMap root = GetAll(KRootInterface);
@@ -78,6 +79,9 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
         EXPECT_TRUE(WaitForChange([&](const QVariantMap& change) {
             return change.value(QStringLiteral("Volume")).toDouble() == volume.Taken;
         }));
+        // Only what changed is sent.
+        for (const QVariantMap& change : FRecorder.Changes)
+            EXPECT_EQ(change.keys(), QStringList{QStringLiteral("Volume")});
     }
 }
 
@@ -128,6 +132,19 @@ TEST_F(TMprisServiceTest, TransportMethodsDriveThePlayer)
     EXPECT_EQ(FinishCli(), 0);
     EXPECT_EQ(Lines().constLast(), QStringLiteral("reStopped 0"));
     EXPECT_TRUE(FNotifications.Calls.empty()) << "notifications are off by default";
+}
+
+// While another player of ours holds the name (the window, say), kolvena-cli serves under a name of its
+// own, as MPRIS asks of a second instance.
+TEST_F(TMprisServiceTest, ASecondPlayerServesUnderItsInstanceName)
+{
+    ASSERT_TRUE(FClient.registerService(KMprisName));
+    StartCli({QStringLiteral("--url"), StreamURL(QStringLiteral("tone.mp3"))});
+    ASSERT_TRUE(WaitForPlayer());
+    EXPECT_EQ(FPlayerName, KMprisName + QStringLiteral(".instance") + QString::number(FProcess.processId()));
+    EXPECT_EQ(GetAll(KRootInterface).value(QStringLiteral("Identity")).toString(), QStringLiteral("Kolvena"));
+    Call(KRootInterface, QStringLiteral("Quit"));
+    EXPECT_EQ(FinishCli(), 0);
 }
 
 // On a machine without a session bus the player plays as ever and says once that the desktop's controls

@@ -658,6 +658,8 @@ TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
         QCoreApplication::processEvents();
         EXPECT_EQ(form.CloseMenuItem->text(), Text("SystemMenu_CloseMenuItem_Caption"));
         EXPECT_EQ(form.StreamFromNowMenuItem->text(), Text("RecordMenu_StreamFromNowMenuItem_Caption"));
+        EXPECT_EQ(form.SleepTimerMenuItem->text(), Text("SystemMenu_SleepTimerMenuItem_Caption"));
+        EXPECT_EQ(form.SleepTimer90MenuItem->text(), Text("SleepTimerMenu_90MinutesItem_Caption"));
         EXPECT_EQ(form.MainPageControl->tabText(4), Text("MP3Tab_WidthString"));
         EXPECT_EQ(form.RecordButton->toolTip(), Text("RecordHint_CurrentTrackFromBeginningAndSoOn_Text"));
         const QTabBar* tabBar = form.MainPageControl->TabBar();
