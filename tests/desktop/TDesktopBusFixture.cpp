@@ -22,7 +22,7 @@ void TPropertiesChangedRecorder::PropertiesChanged(const QString& interfaceName,
         return;
     QVariantMap decoded = changed;
     if (decoded.contains(QStringLiteral("Metadata")))
-        decoded[QStringLiteral("Metadata")] = TDesktopBusFixture::AsMap(decoded.value(QStringLiteral("Metadata")));
+        decoded[QStringLiteral("Metadata")] = TMprisClient::AsMap(decoded.value(QStringLiteral("Metadata")));
     Changes.push_back(decoded);
 }
 
@@ -33,6 +33,7 @@ void TDesktopBusFixture::SetUp()
     ASSERT_TRUE(FBus.Start()) << FBus.ErrorText().toStdString();
     FClient = QDBusConnection::connectToBus(FBus.Address(), QStringLiteral("kolvena-test-client"));
     ASSERT_TRUE(FClient.isConnected()) << FClient.lastError().message().toStdString();
+    FMpris.emplace(FClient);
     ASSERT_TRUE(FClient.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &FNotifications,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(FClient.registerService(QStringLiteral("org.freedesktop.Notifications")));
@@ -47,6 +48,7 @@ void TDesktopBusFixture::TearDown()
         FProcess.kill();
         FProcess.waitForFinished(10000);
     }
+    FMpris.reset();
     FClient.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("kolvena-test-client"));
     TAudioTestFixture::TearDown();
@@ -80,51 +82,6 @@ bool TDesktopBusFixture::WaitForLine(const QString& line, std::chrono::milliseco
            Lines().contains(line);
 }
 
-QDBusMessage TDesktopBusFixture::Call(const QString& interfaceName, const QString& method,
-                                      const QVariantList& arguments)
-{
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(FPlayerName, QStringLiteral("/org/mpris/MediaPlayer2"), interfaceName, method);
-    message.setArguments(arguments);
-    return FClient.call(message, QDBus::BlockWithGui, 10000);
-}
-
-QVariantMap TDesktopBusFixture::GetAll(const QString& interfaceName)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(FPlayerName, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("GetAll"));
-    message << interfaceName;
-    const QDBusMessage reply = FClient.call(message, QDBus::BlockWithGui, 10000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    QVariantMap properties = AsMap(reply.arguments().constFirst());
-    if (properties.contains(QStringLiteral("Metadata")))
-        properties[QStringLiteral("Metadata")] = AsMap(properties.value(QStringLiteral("Metadata")));
-    return properties;
-}
-
-QVariant TDesktopBusFixture::Get(const QString& interfaceName, const QString& property)
-{
-    return GetAll(interfaceName).value(property);
-}
-
-bool TDesktopBusFixture::WaitForPlayer()
-{
-    return WaitUntil(
-        [&] {
-            QDBusConnectionInterface* bus = FClient.interface();
-            for (const QString& name : bus->registeredServiceNames().value()) {
-                if (name.startsWith(KMprisName) && bus->serviceOwner(name).value() != FClient.baseService()) {
-                    FPlayerName = name;
-                    return true;
-                }
-            }
-            return false;
-        },
-        std::chrono::seconds(20));
-}
-
 bool TDesktopBusFixture::WaitForChange(const std::function<bool(const QVariantMap&)>& condition,
                                        std::chrono::milliseconds limit)
 {
@@ -138,11 +95,3 @@ bool TDesktopBusFixture::WaitForChange(const std::function<bool(const QVariantMa
         limit);
 }
 
-QVariantMap TDesktopBusFixture::AsMap(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        return AsMap(value.value<QDBusVariant>().variant());
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-    return value.toMap();
-}

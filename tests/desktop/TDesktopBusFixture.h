@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include <QDBusConnection>
@@ -10,6 +11,7 @@
 #include <QVariantMap>
 
 #include "TAudioTestFixture.h"
+#include "TMprisClient.h"
 #include "support/TOutputLines.h"
 #include "support/TPrivateSessionBus.h"
 
@@ -54,10 +56,6 @@ public slots:
 // test) that owns the notification server's name.
 class TDesktopBusFixture : public TAudioTestFixture
 {
-public:
-    // Turns what the bus delivers inside a variant (a{sv} as a QDBusArgument) into a map.
-    static QVariantMap AsMap(const QVariant& value);
-
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -71,26 +69,15 @@ protected:
     bool WaitForLine(const QString& line, std::chrono::milliseconds limit = std::chrono::seconds(20));
     const QStringList& Lines() { return FOutput.Lines(); }
 
-    // Calls a method of the player's object and waits (at most 10 s) for the answer.
-    QDBusMessage Call(const QString& interfaceName, const QString& method, const QVariantList& arguments = {});
-    QVariantMap GetAll(const QString& interfaceName);
-    QVariant Get(const QString& interfaceName, const QString& property);
-    // Waits (at most 20 s) for a player of another client on the bus, under KMprisName or a name that
-    // starts with it, and addresses the calls below to it.
-    bool WaitForPlayer();
     // The last PropertiesChanged whose changes satisfy Condition, waiting at most Limit.
     bool WaitForChange(const std::function<bool(const QVariantMap&)>& condition,
                        std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     TPrivateSessionBus FBus;
     QDBusConnection FClient{QString()};
+    std::optional<TMprisClient> FMpris;
     TNotificationServerStub FNotifications;
     TPropertiesChangedRecorder FRecorder;
     QProcess FProcess;
     TOutputLines FOutput{FProcess};
-    QString FPlayerName;
 };
-
-inline const QString KMprisName = QStringLiteral("org.mpris.MediaPlayer2.kolvena");
-inline const QString KRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
-inline const QString KPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");

@@ -29,11 +29,11 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
         StreamURL(QStringLiteral("tone.mp3"),
                   QStringLiteral("title=0:A%20-%20One&title=64000:B%20-%20Two%20-%20Live&name=Cli%20FM"));
     StartCli({QStringLiteral("--url"), stream, QStringLiteral("--volume"), QStringLiteral("0.5")});
-    ASSERT_TRUE(WaitForPlayer());
-    EXPECT_EQ(FPlayerName, KMprisName);
+    ASSERT_TRUE(FMpris->WaitForPlayer());
+    EXPECT_EQ(FMpris->PlayerName(), KMprisName);
     ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0")));
 
-    const QVariantMap root = GetAll(KRootInterface);
+    const QVariantMap root = FMpris->GetAll(KRootInterface);
     EXPECT_EQ(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("Kolvena"));
     EXPECT_EQ(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("kolvena"));
     EXPECT_EQ(root.value(QStringLiteral("CanQuit")), QVariant(true));
@@ -41,7 +41,7 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
     EXPECT_EQ(root.value(QStringLiteral("HasTrackList")), QVariant(false));
     EXPECT_TRUE(root.value(QStringLiteral("SupportedUriSchemes")).toStringList().contains(QStringLiteral("https")));
 
-    const QVariantMap player = GetAll(KPlayerInterface);
+    const QVariantMap player = FMpris->GetAll(KPlayerInterface);
     EXPECT_EQ(Status(player), QStringLiteral("Playing"));
     EXPECT_EQ(player.value(QStringLiteral("Volume")).toDouble(), 0.5);
     for (const char* name : {"CanPlay", "CanPause", "CanControl"})
@@ -58,7 +58,7 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
 
     // The next title reaches the panel by itself, split at its first " - ", as a new track.
     ASSERT_TRUE(WaitForChange([](const QVariantMap& change) { return Title(change) == QStringLiteral("Two - Live"); }));
-    const QVariantMap next = GetAll(KPlayerInterface).value(QStringLiteral("Metadata")).toMap();
+    const QVariantMap next = FMpris->GetAll(KPlayerInterface).value(QStringLiteral("Metadata")).toMap();
     EXPECT_EQ(next.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("B")});
     EXPECT_NE(next.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), firstTrack);
 
@@ -71,11 +71,11 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
     for (const auto& volume : volumes) {
         SCOPED_TRACE(volume.Requested);
         FRecorder.Changes.clear();
-        const QDBusMessage reply = Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+        const QDBusMessage reply = FMpris->Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
                                         {KPlayerInterface, QStringLiteral("Volume"),
                                          QVariant::fromValue(QDBusVariant(volume.Requested))});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        EXPECT_EQ(Get(KPlayerInterface, QStringLiteral("Volume")).toDouble(), volume.Taken);
+        EXPECT_EQ(FMpris->Get(KPlayerInterface, QStringLiteral("Volume")).toDouble(), volume.Taken);
         EXPECT_TRUE(WaitForChange([&](const QVariantMap& change) {
             return change.value(QStringLiteral("Volume")).toDouble() == volume.Taken;
         }));
@@ -92,30 +92,30 @@ TEST_F(TMprisServiceTest, TransportMethodsDriveThePlayer)
     const QString stream = StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:A%20-%20One&name=Cli%20FM"));
     const QString other = StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:C%20-%20Three&name=Other%20FM"));
     StartCli({QStringLiteral("--url"), stream});
-    ASSERT_TRUE(WaitForPlayer());
+    ASSERT_TRUE(FMpris->WaitForPlayer());
     ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0")));
 
-    EXPECT_EQ(Call(KPlayerInterface, QStringLiteral("Pause")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(FMpris->Call(KPlayerInterface, QStringLiteral("Pause")).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(WaitForLine(QStringLiteral("reStopped 0")));
-    const QVariantMap paused = GetAll(KPlayerInterface);
+    const QVariantMap paused = FMpris->GetAll(KPlayerInterface);
     EXPECT_EQ(Status(paused), QStringLiteral("Stopped"));
     EXPECT_TRUE(paused.value(QStringLiteral("Metadata")).toMap().isEmpty());
     EXPECT_TRUE(WaitForChange([](const QVariantMap& change) { return Status(change) == QStringLiteral("Stopped"); }));
 
     FRecorder.Changes.clear();
-    Call(KPlayerInterface, QStringLiteral("PlayPause"));
+    FMpris->Call(KPlayerInterface, QStringLiteral("PlayPause"));
     ASSERT_TRUE(WaitForChange([](const QVariantMap& change) { return Title(change) == QStringLiteral("One"); }));
     EXPECT_EQ(Lines().count(QStringLiteral("reQueryPlay pqStreamURL ") + stream), 2);
-    EXPECT_EQ(Status(GetAll(KPlayerInterface)), QStringLiteral("Playing"));
+    EXPECT_EQ(Status(FMpris->GetAll(KPlayerInterface)), QStringLiteral("Playing"));
 
     for (const QString& refused : {QStringLiteral("ftp://127.0.0.1/x.mp3"), QStringLiteral("file:///etc/passwd"),
                                    QStringLiteral("not an address")}) {
         SCOPED_TRACE(refused.toStdString());
-        const QDBusMessage reply = Call(KPlayerInterface, QStringLiteral("OpenUri"), {refused});
+        const QDBusMessage reply = FMpris->Call(KPlayerInterface, QStringLiteral("OpenUri"), {refused});
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
     }
-    EXPECT_EQ(Call(KPlayerInterface, QStringLiteral("OpenUri"), {other}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(FMpris->Call(KPlayerInterface, QStringLiteral("OpenUri"), {other}).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(WaitForChange([](const QVariantMap& change) {
         return change.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:album")) ==
                QStringLiteral("Other FM");
@@ -124,11 +124,11 @@ TEST_F(TMprisServiceTest, TransportMethodsDriveThePlayer)
 
     // Without a list to walk, next and previous do nothing.
     const int linesBefore = static_cast<int>(Lines().size());
-    Call(KPlayerInterface, QStringLiteral("Next"));
-    Call(KPlayerInterface, QStringLiteral("Previous"));
+    FMpris->Call(KPlayerInterface, QStringLiteral("Next"));
+    FMpris->Call(KPlayerInterface, QStringLiteral("Previous"));
     EXPECT_EQ(Lines().mid(linesBefore).filter(QStringLiteral("reQueryPlay")), QStringList());
 
-    EXPECT_EQ(Call(KRootInterface, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(FMpris->Call(KRootInterface, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(FinishCli(), 0);
     EXPECT_EQ(Lines().constLast(), QStringLiteral("reStopped 0"));
     EXPECT_TRUE(FNotifications.Calls.empty()) << "notifications are off by default";
@@ -140,10 +140,10 @@ TEST_F(TMprisServiceTest, ASecondPlayerServesUnderItsInstanceName)
 {
     ASSERT_TRUE(FClient.registerService(KMprisName));
     StartCli({QStringLiteral("--url"), StreamURL(QStringLiteral("tone.mp3"))});
-    ASSERT_TRUE(WaitForPlayer());
-    EXPECT_EQ(FPlayerName, KMprisName + QStringLiteral(".instance") + QString::number(FProcess.processId()));
-    EXPECT_EQ(GetAll(KRootInterface).value(QStringLiteral("Identity")).toString(), QStringLiteral("Kolvena"));
-    Call(KRootInterface, QStringLiteral("Quit"));
+    ASSERT_TRUE(FMpris->WaitForPlayer());
+    EXPECT_EQ(FMpris->PlayerName(), KMprisName + QStringLiteral(".instance") + QString::number(FProcess.processId()));
+    EXPECT_EQ(FMpris->GetAll(KRootInterface).value(QStringLiteral("Identity")).toString(), QStringLiteral("Kolvena"));
+    FMpris->Call(KRootInterface, QStringLiteral("Quit"));
     EXPECT_EQ(FinishCli(), 0);
 }
 

@@ -39,8 +39,9 @@ bool TPrivateSessionBus::Start()
         return false;
     }
     file.close();
-    // Its complaints about limits it may not raise are no concern of a test.
-    FDaemon.setStandardErrorFile(QProcess::nullDevice());
+    // Kept aside for a failure's text (as root it always complains of limits it may not raise).
+    const QString log = FFolder.filePath(QStringLiteral("daemon.log"));
+    FDaemon.setStandardErrorFile(log);
     FDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
                                                   QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
     if (!FDaemon.waitForStarted(10000)) {
@@ -51,7 +52,10 @@ bool TPrivateSessionBus::Start()
     while (!FDaemon.canReadLine() && !deadline.hasExpired() && FDaemon.state() == QProcess::Running)
         FDaemon.waitForReadyRead(100);
     FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    if (FAddress.isEmpty())
-        FErrorText = QStringLiteral("dbus-daemon printed no address");
+    if (FAddress.isEmpty()) {
+        QFile errors(log);
+        errors.open(QIODevice::ReadOnly);
+        FErrorText = QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(errors.readAll());
+    }
     return !FAddress.isEmpty();
 }

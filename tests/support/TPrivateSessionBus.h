@@ -22,7 +22,8 @@ public:
     QString ErrorText() const { return FErrorText; }
 
 private:
-    QTemporaryDir FFolder;
+    // Under /tmp itself: a socket's path must stay short (108 bytes), which a test's own TMPDIR may not.
+    QTemporaryDir FFolder{QStringLiteral("/tmp/kolvena-bus-XXXXXX")};
     QProcess FDaemon;
     QString FAddress;
     QString FErrorText;
