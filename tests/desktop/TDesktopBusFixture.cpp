@@ -85,13 +85,15 @@ bool TDesktopBusFixture::WaitForLine(const QString& line, std::chrono::milliseco
 bool TDesktopBusFixture::WaitForChange(const std::function<bool(const QVariantMap&)>& condition,
                                        std::chrono::milliseconds limit)
 {
-    return WaitUntil(
-        [&] {
-            for (const QVariantMap& change : FRecorder.Changes)
-                if (condition(change))
-                    return true;
-            return false;
-        },
-        limit);
+    const auto seen = [&] {
+        for (const QVariantMap& change : FRecorder.Changes)
+            if (condition(change))
+                return true;
+        return false;
+    };
+    // A player that has ended sends nothing more.
+    WaitUntil([&] { return seen() || FProcess.state() == QProcess::NotRunning; }, limit);
+    QCoreApplication::processEvents();
+    return seen();
 }
 

@@ -69,7 +69,8 @@ protected:
     bool WaitForLine(const QString& line, std::chrono::milliseconds limit = std::chrono::seconds(20));
     const QStringList& Lines() { return FOutput.Lines(); }
 
-    // The last PropertiesChanged whose changes satisfy Condition, waiting at most Limit.
+    // Whether a PropertiesChanged whose changes satisfy Condition has come, waiting at most Limit while
+    // the player runs.
     bool WaitForChange(const std::function<bool(const QVariantMap&)>& condition,
                        std::chrono::milliseconds limit = std::chrono::seconds(20));
 
