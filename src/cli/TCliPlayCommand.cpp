@@ -136,7 +136,8 @@ public:
 
     void OpenStreamAddress(const QString& url) override
     {
-        FOptions = TPlayOptions{{}, {}, url, {}, FOptions.Seconds, FOptions.RecordMode, FVolume, FOptions.Timestamps};
+        FOptions = TPlayOptions{
+            {}, {}, url, {}, FOptions.Seconds, FOptions.RecordMode, FVolume, FOptions.Timestamps};
         Resume();
     }
 

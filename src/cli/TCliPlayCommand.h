@@ -12,6 +12,6 @@
 // Ctrl-C, when the playback stops by itself (an error, the end of a file), saving what the recording
 // mode demands. On a desktop's session bus it is a media player (MPRIS 2) that media keys and panels
 // drive: their pause or stop leaves it running, their play starts the same stream again, their quit
-// ends it; with the ShowTrackNotifications setting on it shows every new title as a notification. Exit codes: 0, 1 when playback failed or the output cannot be opened, 2 for a usage
-// error.
+// ends it; with the ShowTrackNotifications setting on it shows every new title as a notification. Exit codes:
+// 0, 1 when playback failed or the output cannot be opened, 2 for a usage error.
 int RunPlayCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);

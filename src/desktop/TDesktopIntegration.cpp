@@ -14,8 +14,8 @@ TDesktopIntegration::TDesktopIntegration(IPlayerControl& control)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCInfo(lcDesktop).noquote() << "no session bus: no media controls or track notifications ("
-                                           + bus.lastError().message() + ")";
+        qCInfo(lcDesktop).noquote() << "no session bus: no media controls or track notifications (" +
+                                           bus.lastError().message() + ")";
         return;
     }
     FMpris = std::make_unique<TMprisService>(control, FNowPlaying, bus);

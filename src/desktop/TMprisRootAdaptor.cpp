@@ -3,7 +3,9 @@
 #include "desktop/IPlayerControl.h"
 #include "desktop/TMprisService.h"
 
-TMprisRootAdaptor::TMprisRootAdaptor(TMprisService* service) : QDBusAbstractAdaptor(service), FService(*service) {}
+TMprisRootAdaptor::TMprisRootAdaptor(TMprisService* service)
+    : QDBusAbstractAdaptor(service), FService(*service)
+{}
 
 bool TMprisRootAdaptor::CanRaise() const
 {
@@ -27,8 +29,9 @@ QStringList TMprisRootAdaptor::SupportedUriSchemes() const
 
 QStringList TMprisRootAdaptor::SupportedMimeTypes() const
 {
-    return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/aac"),       QStringLiteral("audio/aacp"),
-            QStringLiteral("audio/ogg"),  QStringLiteral("application/ogg"), QStringLiteral("audio/x-ms-wma")};
+    return {QStringLiteral("audio/mpeg"),      QStringLiteral("audio/aac"),
+            QStringLiteral("audio/aacp"),      QStringLiteral("audio/ogg"),
+            QStringLiteral("application/ogg"), QStringLiteral("audio/x-ms-wma")};
 }
 
 void TMprisRootAdaptor::Raise()

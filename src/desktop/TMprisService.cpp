@@ -28,13 +28,15 @@ constexpr double KMaxVolumeFactor = 4.0;
 
 } // namespace
 
-TMprisService::TMprisService(IPlayerControl& control, const TNowPlaying& nowPlaying, QDBusConnection connection)
+TMprisService::TMprisService(IPlayerControl& control, const TNowPlaying& nowPlaying,
+                             QDBusConnection connection)
     : FControl(control), FNowPlaying(nowPlaying), FConnection(std::move(connection))
 {
     new TMprisRootAdaptor(this);
     new TMprisPlayerAdaptor(this);
     if (!FConnection.registerObject(KObjectPath, this, QDBusConnection::ExportAdaptors)) {
-        qCWarning(lcMpris) << "the media player object could not be exported:" << FConnection.lastError().message();
+        qCWarning(lcMpris) << "the media player object could not be exported:"
+                           << FConnection.lastError().message();
         return;
     }
     const QString ownInstance =
@@ -72,7 +74,8 @@ QVariantMap TMprisService::Metadata() const
     metadata.insert(QStringLiteral("mpris:trackid"),
                     QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/kolvena/track/") +
                                                         QString::number(FNowPlaying.TrackNumber()))));
-    metadata.insert(QStringLiteral("xesam:title"), track.Title.isEmpty() ? FNowPlaying.Station() : track.Title);
+    metadata.insert(QStringLiteral("xesam:title"),
+                    track.Title.isEmpty() ? FNowPlaying.Station() : track.Title);
     if (!track.Artist.isEmpty())
         metadata.insert(QStringLiteral("xesam:artist"), QStringList{track.Artist});
     if (!FNowPlaying.Station().isEmpty())
@@ -106,8 +109,8 @@ void TMprisService::Refresh()
     FSentProperties = properties;
     if (changed.isEmpty())
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(KObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        KObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << KPlayerInterface << changed << QStringList();
     FConnection.send(signal);
 }
@@ -160,7 +163,8 @@ void TMprisService::OpenUri(const QString& uri)
     }
     // Adaptors' calls carry their context on the object they belong to.
     if (calledFromDBus())
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Not a stream address (http or https): ") + uri);
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("Not a stream address (http or https): ") + uri);
 }
 
 void TMprisService::Quit()

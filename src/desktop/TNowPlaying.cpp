@@ -34,7 +34,8 @@ bool TNowPlaying::ApplyStreamEvent(const TMessage& message)
     case reQueryPlay: {
         const TPlayQueryRecord query = GetPlayQueryRecord(message);
         // A catalogue station's playlist address is known once its connection has begun.
-        Start(query.IDType == pqStreamURL ? QString::fromUtf8(query.StringID) : TRadioStreamThread::CurrentURL());
+        Start(query.IDType == pqStreamURL ? QString::fromUtf8(query.StringID)
+                                          : TRadioStreamThread::CurrentURL());
         return true;
     }
     case rePlaying:

@@ -19,8 +19,8 @@ void TTrackNotifier::TitleChanged(const QString& streamTitle, const QString& sta
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("kolvena")},
                             {QStringLiteral("category"), QStringLiteral("x-kolvena.track")}};
     constexpr std::int32_t KServerTimeout = -1;
-    notify << QStringLiteral("Kolvena") << FLastId << QStringLiteral("kolvena") << streamTitle << station.toHtmlEscaped()
-           << QStringList() << hints << KServerTimeout;
+    notify << QStringLiteral("Kolvena") << FLastId << QStringLiteral("kolvena") << streamTitle
+           << station.toHtmlEscaped() << QStringList() << hints << KServerTimeout;
     auto* watcher = new QDBusPendingCallWatcher(FConnection.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<std::uint32_t> reply = *call;

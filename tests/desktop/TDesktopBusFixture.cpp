@@ -38,8 +38,9 @@ void TDesktopBusFixture::SetUp()
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(FClient.registerService(QStringLiteral("org.freedesktop.Notifications")));
     ASSERT_TRUE(FClient.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
-                                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                                &FRecorder, SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
+                                QStringLiteral("org.freedesktop.DBus.Properties"),
+                                QStringLiteral("PropertiesChanged"), &FRecorder,
+                                SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
 }
 
 void TDesktopBusFixture::TearDown()
@@ -78,7 +79,8 @@ int TDesktopBusFixture::FinishCli()
 
 bool TDesktopBusFixture::WaitForLine(const QString& line, std::chrono::milliseconds limit)
 {
-    return WaitUntil([&] { return Lines().contains(line) || FProcess.state() == QProcess::NotRunning; }, limit) &&
+    return WaitUntil([&] { return Lines().contains(line) || FProcess.state() == QProcess::NotRunning; },
+                     limit) &&
            Lines().contains(line);
 }
 
@@ -96,4 +98,3 @@ bool TDesktopBusFixture::WaitForChange(const std::function<bool(const QVariantMa
     QCoreApplication::processEvents();
     return seen();
 }
-

@@ -49,7 +49,8 @@ public:
     std::vector<QVariantMap> Changes;
 
 public slots:
-    void PropertiesChanged(const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
+    void PropertiesChanged(const QString& interfaceName, const QVariantMap& changed,
+                           const QStringList& invalidated);
 };
 
 // kolvena-cli play against the fixture server on a private session bus, and a client of that bus (this

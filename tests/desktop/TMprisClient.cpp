@@ -30,7 +30,8 @@ bool TMprisClient::WaitForPlayer()
     return false;
 }
 
-QDBusMessage TMprisClient::Call(const QString& interfaceName, const QString& method, const QVariantList& arguments)
+QDBusMessage TMprisClient::Call(const QString& interfaceName, const QString& method,
+                                const QVariantList& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(FPlayerName, KObjectPath, interfaceName, method);
     message.setArguments(arguments);
@@ -39,8 +40,8 @@ QDBusMessage TMprisClient::Call(const QString& interfaceName, const QString& met
 
 QVariantMap TMprisClient::GetAll(const QString& interfaceName)
 {
-    const QDBusMessage reply = Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
-                                    {interfaceName});
+    const QDBusMessage reply =
+        Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {interfaceName});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     QVariantMap properties = AsMap(reply.arguments().constFirst());

@@ -23,7 +23,8 @@ public:
     QString PlayerName() const { return FPlayerName; }
 
     // Calls a method of the player's object and waits (at most 10 s) for the answer.
-    QDBusMessage Call(const QString& interfaceName, const QString& method, const QVariantList& arguments = {});
+    QDBusMessage Call(const QString& interfaceName, const QString& method,
+                      const QVariantList& arguments = {});
     // Every property of the interface, Metadata decoded into a map.
     QVariantMap GetAll(const QString& interfaceName);
     QVariant Get(const QString& interfaceName, const QString& property);

@@ -13,7 +13,10 @@ using TMprisServiceTest = TDesktopBusFixture;
 
 QString Title(const QVariantMap& properties)
 {
-    return properties.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:title")).toString();
+    return properties.value(QStringLiteral("Metadata"))
+        .toMap()
+        .value(QStringLiteral("xesam:title"))
+        .toString();
 }
 
 QString Status(const QVariantMap& properties)
@@ -39,7 +42,8 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
     EXPECT_EQ(root.value(QStringLiteral("CanQuit")), QVariant(true));
     EXPECT_EQ(root.value(QStringLiteral("CanRaise")), QVariant(false)) << "kolvena-cli has no window";
     EXPECT_EQ(root.value(QStringLiteral("HasTrackList")), QVariant(false));
-    EXPECT_TRUE(root.value(QStringLiteral("SupportedUriSchemes")).toStringList().contains(QStringLiteral("https")));
+    EXPECT_TRUE(
+        root.value(QStringLiteral("SupportedUriSchemes")).toStringList().contains(QStringLiteral("https")));
 
     const QVariantMap player = FMpris->GetAll(KPlayerInterface);
     EXPECT_EQ(Status(player), QStringLiteral("Playing"));
@@ -50,14 +54,17 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
         EXPECT_EQ(player.value(QString::fromLatin1(name)), QVariant(false)) << name;
     const QVariantMap metadata = player.value(QStringLiteral("Metadata")).toMap();
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("One"));
-    EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+              QStringList{QStringLiteral("A")});
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Cli FM"));
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(), stream);
-    const QString firstTrack = metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+    const QString firstTrack =
+        metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
     EXPECT_TRUE(firstTrack.startsWith(QStringLiteral("/org/kolvena/track/"))) << firstTrack.toStdString();
 
     // The next title reaches the panel by itself, split at its first " - ", as a new track.
-    ASSERT_TRUE(WaitForChange([](const QVariantMap& change) { return Title(change) == QStringLiteral("Two - Live"); }));
+    ASSERT_TRUE(WaitForChange(
+        [](const QVariantMap& change) { return Title(change) == QStringLiteral("Two - Live"); }));
     const QVariantMap next = FMpris->GetAll(KPlayerInterface).value(QStringLiteral("Metadata")).toMap();
     EXPECT_EQ(next.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("B")});
     EXPECT_NE(next.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), firstTrack);
@@ -71,9 +78,10 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
     for (const auto& volume : volumes) {
         SCOPED_TRACE(volume.Requested);
         FRecorder.Changes.clear();
-        const QDBusMessage reply = FMpris->Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                                        {KPlayerInterface, QStringLiteral("Volume"),
-                                         QVariant::fromValue(QDBusVariant(volume.Requested))});
+        const QDBusMessage reply =
+            FMpris->Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                         {KPlayerInterface, QStringLiteral("Volume"),
+                          QVariant::fromValue(QDBusVariant(volume.Requested))});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_EQ(FMpris->Get(KPlayerInterface, QStringLiteral("Volume")).toDouble(), volume.Taken);
         EXPECT_TRUE(WaitForChange([&](const QVariantMap& change) {
@@ -89,8 +97,10 @@ TEST_F(TMprisServiceTest, ServesWhatPlaysAndSignalsEveryChange)
 // address opens, an address of another kind is refused with an error, and quit ends the program cleanly.
 TEST_F(TMprisServiceTest, TransportMethodsDriveThePlayer)
 {
-    const QString stream = StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:A%20-%20One&name=Cli%20FM"));
-    const QString other = StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:C%20-%20Three&name=Other%20FM"));
+    const QString stream =
+        StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:A%20-%20One&name=Cli%20FM"));
+    const QString other =
+        StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:C%20-%20Three&name=Other%20FM"));
     StartCli({QStringLiteral("--url"), stream});
     ASSERT_TRUE(FMpris->WaitForPlayer());
     ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0")));
@@ -100,22 +110,25 @@ TEST_F(TMprisServiceTest, TransportMethodsDriveThePlayer)
     const QVariantMap paused = FMpris->GetAll(KPlayerInterface);
     EXPECT_EQ(Status(paused), QStringLiteral("Stopped"));
     EXPECT_TRUE(paused.value(QStringLiteral("Metadata")).toMap().isEmpty());
-    EXPECT_TRUE(WaitForChange([](const QVariantMap& change) { return Status(change) == QStringLiteral("Stopped"); }));
+    EXPECT_TRUE(
+        WaitForChange([](const QVariantMap& change) { return Status(change) == QStringLiteral("Stopped"); }));
 
     FRecorder.Changes.clear();
     FMpris->Call(KPlayerInterface, QStringLiteral("PlayPause"));
-    ASSERT_TRUE(WaitForChange([](const QVariantMap& change) { return Title(change) == QStringLiteral("One"); }));
+    ASSERT_TRUE(
+        WaitForChange([](const QVariantMap& change) { return Title(change) == QStringLiteral("One"); }));
     EXPECT_EQ(Lines().count(QStringLiteral("reQueryPlay pqStreamURL ") + stream), 2);
     EXPECT_EQ(Status(FMpris->GetAll(KPlayerInterface)), QStringLiteral("Playing"));
 
-    for (const QString& refused : {QStringLiteral("ftp://127.0.0.1/x.mp3"), QStringLiteral("file:///etc/passwd"),
-                                   QStringLiteral("not an address")}) {
+    for (const QString& refused : {QStringLiteral("ftp://127.0.0.1/x.mp3"),
+                                   QStringLiteral("file:///etc/passwd"), QStringLiteral("not an address")}) {
         SCOPED_TRACE(refused.toStdString());
         const QDBusMessage reply = FMpris->Call(KPlayerInterface, QStringLiteral("OpenUri"), {refused});
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
     }
-    EXPECT_EQ(FMpris->Call(KPlayerInterface, QStringLiteral("OpenUri"), {other}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(FMpris->Call(KPlayerInterface, QStringLiteral("OpenUri"), {other}).type(),
+              QDBusMessage::ReplyMessage);
     ASSERT_TRUE(WaitForChange([](const QVariantMap& change) {
         return change.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:album")) ==
                QStringLiteral("Other FM");
@@ -141,8 +154,10 @@ TEST_F(TMprisServiceTest, ASecondPlayerServesUnderItsInstanceName)
     ASSERT_TRUE(FClient.registerService(KMprisName));
     StartCli({QStringLiteral("--url"), StreamURL(QStringLiteral("tone.mp3"))});
     ASSERT_TRUE(FMpris->WaitForPlayer());
-    EXPECT_EQ(FMpris->PlayerName(), KMprisName + QStringLiteral(".instance") + QString::number(FProcess.processId()));
-    EXPECT_EQ(FMpris->GetAll(KRootInterface).value(QStringLiteral("Identity")).toString(), QStringLiteral("Kolvena"));
+    EXPECT_EQ(FMpris->PlayerName(),
+              KMprisName + QStringLiteral(".instance") + QString::number(FProcess.processId()));
+    EXPECT_EQ(FMpris->GetAll(KRootInterface).value(QStringLiteral("Identity")).toString(),
+              QStringLiteral("Kolvena"));
     FMpris->Call(KRootInterface, QStringLiteral("Quit"));
     EXPECT_EQ(FinishCli(), 0);
 }

@@ -60,7 +60,8 @@ TEST(TNowPlaying, FollowsRequestsTitlesStopsAndFiles)
     EXPECT_FALSE(nowPlaying.Apply(StreamEvent(reStopped))) << "a second stop changes nothing";
 
     const QString path = QStringLiteral("/music/Kolvena/Radio/A - B.mp3");
-    ASSERT_TRUE(nowPlaying.Apply({WM_AUDIO_FILE_EVENT, fePlaying, reinterpret_cast<LPARAM>(path.utf16()), 0}));
+    ASSERT_TRUE(
+        nowPlaying.Apply({WM_AUDIO_FILE_EVENT, fePlaying, reinterpret_cast<LPARAM>(path.utf16()), 0}));
     EXPECT_EQ(nowPlaying.StreamTitle(), QStringLiteral("A - B"));
     EXPECT_EQ(nowPlaying.Url(), QStringLiteral("file:///music/Kolvena/Radio/A%20-%20B.mp3"));
     ASSERT_TRUE(nowPlaying.Apply({WM_AUDIO_FILE_EVENT, feStopped, 0, 0}));

@@ -14,12 +14,14 @@ TEST_F(TTrackNotifierTest, NotifiesEachTitleReplacingThePreviousNotification)
 {
     TLumetraRegistrySettings::SetShowTrackNotifications(true);
     StartCli({QStringLiteral("--url"),
-              StreamURL(QStringLiteral("tone.mp3"), QStringLiteral("title=0:A%20-%20One&title=32000:B%20-%20Two&"
-                                                                   "title=64000:C%20-%20Three&name=Cli%20%26%20FM"))});
+              StreamURL(QStringLiteral("tone.mp3"),
+                        QStringLiteral("title=0:A%20-%20One&title=32000:B%20-%20Two&"
+                                       "title=64000:C%20-%20Three&name=Cli%20%26%20FM"))});
     ASSERT_TRUE(WaitUntil([&] { return FNotifications.Calls.size() >= 3; }, std::chrono::seconds(30)))
         << FNotifications.Calls.size();
     const std::vector<TNotifyCall>& calls = FNotifications.Calls;
-    const QString summaries[] = {QStringLiteral("A - One"), QStringLiteral("B - Two"), QStringLiteral("C - Three")};
+    const QString summaries[] = {QStringLiteral("A - One"), QStringLiteral("B - Two"),
+                                 QStringLiteral("C - Three")};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i].AppName, QStringLiteral("Kolvena"));

@@ -20,20 +20,21 @@ bool TPrivateSessionBus::Start()
 {
     const QString config = FFolder.filePath(QStringLiteral("session.conf"));
     QFile file(config);
-    const QByteArray text = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                            "<busconfig>\n"
-                            "  <type>session</type>\n"
-                            "  <listen>unix:dir=" +
-                            FFolder.path().toUtf8() +
-                            "</listen>\n"
-                            "  <auth>EXTERNAL</auth>\n"
-                            "  <policy context=\"default\">\n"
-                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                            "    <allow eavesdrop=\"true\"/>\n"
-                            "    <allow own=\"*\"/>\n"
-                            "  </policy>\n"
-                            "</busconfig>\n";
+    const QByteArray text =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig>\n"
+        "  <type>session</type>\n"
+        "  <listen>unix:dir=" +
+        FFolder.path().toUtf8() +
+        "</listen>\n"
+        "  <auth>EXTERNAL</auth>\n"
+        "  <policy context=\"default\">\n"
+        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+        "    <allow eavesdrop=\"true\"/>\n"
+        "    <allow own=\"*\"/>\n"
+        "  </policy>\n"
+        "</busconfig>\n";
     if (!FFolder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         FErrorText = QStringLiteral("the bus configuration could not be written");
         return false;
@@ -42,8 +43,9 @@ bool TPrivateSessionBus::Start()
     // Kept aside for a failure's text (as root it always complains of limits it may not raise).
     const QString log = FFolder.filePath(QStringLiteral("daemon.log"));
     FDaemon.setStandardErrorFile(log);
-    FDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                  QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
+    FDaemon.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"),
+                   QStringLiteral("--nofork")});
     if (!FDaemon.waitForStarted(10000)) {
         FErrorText = QStringLiteral("dbus-daemon could not be started: ") + FDaemon.errorString();
         return false;

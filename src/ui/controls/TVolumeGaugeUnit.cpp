@@ -71,8 +71,8 @@ double TVolumeGauge::Volume() const
 
 int TVolumeGauge::ValueOfVolume(double volume) const
 {
-    const double value = volume <= 1 ? volume * Boundary
-                                     : Boundary + (volume - 1) / (MaxVolume - 1) * (KMaximum - Boundary);
+    const double value =
+        volume <= 1 ? volume * Boundary : Boundary + (volume - 1) / (MaxVolume - 1) * (KMaximum - Boundary);
     return std::clamp(static_cast<int>(std::lround(value)), 0, KMaximum);
 }
 

@@ -85,7 +85,8 @@ TLumetraMainForm::TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* pare
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FMasterForm(masterForm),
       FDataBases(std::make_unique<TLumetraDataBases>()),
       FMessageWindow(std::make_unique<TMessageWindow>([this](TMessage& message) { HandleMessage(message); })),
-      FSleepTimer(std::make_unique<TSleepTimer>()), FPlayerControl(std::make_unique<TMainFormPlayerControl>(*this))
+      FSleepTimer(std::make_unique<TSleepTimer>()),
+      FPlayerControl(std::make_unique<TMainFormPlayerControl>(*this))
 {
     setObjectName(QStringLiteral("LumetraMainForm"));
     TSkin::ApplyMainSkin(this);
@@ -635,8 +636,8 @@ void TLumetraMainForm::SystemMenuPopupEvent()
     for (QAction* item : SystemMenu->actions())
         item->setVisible(false);
     (isVisible() ? HideMainFormMenuItem : ShowMainFormMenuItem)->setVisible(true);
-    for (QAction* item : {SleepTimerMenuItem, UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem, MusicFolderMenuItem,
-                          AboutLumetraMenuItem, CloseMenuItem})
+    for (QAction* item : {SleepTimerMenuItem, UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem,
+                          MusicFolderMenuItem, AboutLumetraMenuItem, CloseMenuItem})
         item->setVisible(true);
 }
 

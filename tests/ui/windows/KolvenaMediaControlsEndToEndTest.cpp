@@ -47,7 +47,8 @@ TEST(KolvenaMediaControls, AMediaControllerDrivesTheProgram)
     TKolvenaOnDisplay install({"-install"});
     ASSERT_TRUE(install.WaitForExit()) << install.Log().toStdString();
     TKolvenaOnDisplay kolvena({}, server.HostAndPort());
-    ASSERT_FALSE(WaitForMainWindow().isEmpty()) << "screenshot: " << SaveScreenshot("media-no-window").toStdString();
+    ASSERT_FALSE(WaitForMainWindow().isEmpty())
+        << "screenshot: " << SaveScreenshot("media-no-window").toStdString();
 
     QDBusConnection client = QDBusConnection::connectToBus(bus.Address(), QStringLiteral("media-controller"));
     ASSERT_TRUE(client.isConnected());
@@ -64,11 +65,13 @@ TEST(KolvenaMediaControls, AMediaControllerDrivesTheProgram)
     const auto playsATrack = [](const QVariantMap& player) {
         const QVariantMap metadata = player.value(QStringLiteral("Metadata")).toMap();
         return player.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing") &&
-               metadata.value(QStringLiteral("xesam:artist")).toStringList() == QStringList{QStringLiteral("Artist")} &&
+               metadata.value(QStringLiteral("xesam:artist")).toStringList() ==
+                   QStringList{QStringLiteral("Artist")} &&
                metadata.value(QStringLiteral("xesam:title")).toString().startsWith(QStringLiteral("Track "));
     };
     EXPECT_TRUE(WaitForPlayerState(mpris, playsATrack))
-        << "screenshot: " << SaveScreenshot("media-next").toStdString() << "\n" << kolvena.Log().toStdString();
+        << "screenshot: " << SaveScreenshot("media-next").toStdString() << "\n"
+        << kolvena.Log().toStdString();
 
     mpris.Call(KPlayerInterface, QStringLiteral("Pause"));
     EXPECT_TRUE(WaitForPlayerState(mpris, [](const QVariantMap& player) {

@@ -474,11 +474,13 @@ QString Text(const char* key)
 TEST_F(TMainFormFixture, SystemMenuShowsHideOrShowThenTheSameItems)
 {
     TLumetraMainForm& form = CreateForm();
-    const QStringList rest = {
-        Text("SystemMenu_SleepTimerMenuItem_Caption"),   Text("SystemMenu_UpdateMenuItem_Caption"),
-        Text("SystemMenu_UpdateStationsDBMenuItem_Caption"),
-        Text("SystemMenu_OptionsMenuItem_Caption"),      Text("SystemMenu_MusicFolderMenuItem_Caption"),
-        Text("SystemMenu_AboutLumetraMenuItem_Caption"), Text("SystemMenu_CloseMenuItem_Caption")};
+    const QStringList rest = {Text("SystemMenu_SleepTimerMenuItem_Caption"),
+                              Text("SystemMenu_UpdateMenuItem_Caption"),
+                              Text("SystemMenu_UpdateStationsDBMenuItem_Caption"),
+                              Text("SystemMenu_OptionsMenuItem_Caption"),
+                              Text("SystemMenu_MusicFolderMenuItem_Caption"),
+                              Text("SystemMenu_AboutLumetraMenuItem_Caption"),
+                              Text("SystemMenu_CloseMenuItem_Caption")};
     form.show();
     form.SystemMenuPopupEvent();
     EXPECT_EQ(VisibleItems(*form.SystemMenu),
@@ -880,6 +882,7 @@ TEST_F(TMainFormFixture, RecordedFileIsListedAndItsDeletionAsksFirst)
         EXPECT_EQ(question, QStringLiteral("Удалить файл с диска безвозвратно?\nArtist - Title.mp3"));
         EXPECT_EQ(QFileInfo::exists(saved), answer == QMessageBox::Cancel);
     }
+}
 
 // A sleep timer's clock that the test runs out by hand.
 struct TManualClock
@@ -931,8 +934,10 @@ TEST_F(TMainFormFixture, SleepTimerStopsThePlayerAndSavesTheRecording)
     {
         QAction* Item;
         std::chrono::minutes Duration;
-    } choices[] = {{form.SleepTimer60MenuItem, 60min}, {form.SleepTimer90MenuItem, 90min},
-                   {form.SleepTimerOffMenuItem, 0min}, {form.SleepTimer30MenuItem, 30min},
+    } choices[] = {{form.SleepTimer60MenuItem, 60min},
+                   {form.SleepTimer90MenuItem, 90min},
+                   {form.SleepTimerOffMenuItem, 0min},
+                   {form.SleepTimer30MenuItem, 30min},
                    {form.SleepTimer15MenuItem, 15min}};
     for (const auto& choice : choices) {
         SCOPED_TRACE(choice.Item->objectName().toStdString());
@@ -944,8 +949,8 @@ TEST_F(TMainFormFixture, SleepTimerStopsThePlayerAndSavesTheRecording)
     }
 
     form.PlayerControl().OpenStreamAddress(server.URL(QStringLiteral("/stream/silence.mp3?name=Sleepy")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.LumetraTrayIcon->IconIndex() == TLumetraTrayIcon::tpPlaying; },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.LumetraTrayIcon->IconIndex() == TLumetraTrayIcon::tpPlaying; }, 20000));
     form.StreamFromNowMenuItem->setChecked(true);
     form.RecordButtonClick();
     ASSERT_TRUE(form.RecordButton->Down());

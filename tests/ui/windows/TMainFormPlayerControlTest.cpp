@@ -102,7 +102,8 @@ TEST_F(TMainFormPlayerControlTest, NextWalksTheListOfTheShownTab)
     FMainForm->MainPageControlTabChange();
     FControl->Next();
     FControl->Next();
-    EXPECT_EQ(FMainForm->FavouritesListBox->PlayingStationEncodedID, FMainForm->FavouritesListBox->DBData()->GetID(1));
+    EXPECT_EQ(FMainForm->FavouritesListBox->PlayingStationEncodedID,
+              FMainForm->FavouritesListBox->DBData()->GetID(1));
     ASSERT_TRUE(WaitForStop());
 
     FMainForm->MainPageControl->setCurrentIndex(TLumetraMainForm::tiUserStations);
@@ -120,7 +121,8 @@ TEST_F(TMainFormPlayerControlTest, ResumePlaysTheLastStationOnItsTab)
     PlayThroughList(list, 3);
     FControl->StopPlayback();
     ASSERT_TRUE(WaitForStop());
-    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpData(), QString()) << "stopped: nothing to resume at start";
+    EXPECT_EQ(TLumetraRegistrySettings::AutoPlayOnStartUpData(), QString())
+        << "stopped: nothing to resume at start";
     FMainForm->MainPageControl->setCurrentIndex(TLumetraMainForm::tiHistory);
     FMainForm->MainPageControlTabChange();
 
