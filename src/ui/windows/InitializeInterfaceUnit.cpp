@@ -103,7 +103,6 @@ void CreateSystemMenu(TLumetraMainForm& form)
     };
     form.ShowMainFormMenuItem = Named(item(false), "ShowMainFormMenuItem");
     form.HideMainFormMenuItem = Named(item(false), "HideMainFormMenuItem");
-    CreateSleepTimerMenu(form);
     form.SystemMenuDivider1MenuItem = Named(AddDivider(menu), "SystemMenuDivider1MenuItem");
     form.UpdateMenuItem = Named(item(false), "UpdateMenuItem");
     form.SystemMenuDivider2MenuItem = Named(AddDivider(menu), "SystemMenuDivider2MenuItem");
@@ -113,6 +112,8 @@ void CreateSystemMenu(TLumetraMainForm& form)
     form.MusicFolderMenuItem = Named(item(false), "MusicFolderMenuItem");
     form.SystemMenuDivider3MenuItem = Named(AddDivider(menu), "SystemMenuDivider3MenuItem");
     form.AboutLumetraMenuItem = Named(item(false), "AboutLumetraMenuItem");
+    // Below the items of the menu's original order, so that they keep their places; "Quit" stays last.
+    CreateSleepTimerMenu(form);
     form.SystemMenuDivider4MenuItem = Named(AddDivider(menu), "SystemMenuDivider4MenuItem");
     form.CloseMenuItem = Named(item(false), "CloseMenuItem");
     form.CloseMenuItem->setShortcut(QKeySequence(QStringLiteral("ALT+F4")));

@@ -636,8 +636,8 @@ void TLumetraMainForm::SystemMenuPopupEvent()
     for (QAction* item : SystemMenu->actions())
         item->setVisible(false);
     (isVisible() ? HideMainFormMenuItem : ShowMainFormMenuItem)->setVisible(true);
-    for (QAction* item : {SleepTimerMenuItem, UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem,
-                          MusicFolderMenuItem, AboutLumetraMenuItem, CloseMenuItem})
+    for (QAction* item : {UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem, MusicFolderMenuItem,
+                          AboutLumetraMenuItem, SleepTimerMenuItem, CloseMenuItem})
         item->setVisible(true);
 }
 

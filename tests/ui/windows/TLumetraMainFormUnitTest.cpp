@@ -474,12 +474,12 @@ QString Text(const char* key)
 TEST_F(TMainFormFixture, SystemMenuShowsHideOrShowThenTheSameItems)
 {
     TLumetraMainForm& form = CreateForm();
-    const QStringList rest = {Text("SystemMenu_SleepTimerMenuItem_Caption"),
-                              Text("SystemMenu_UpdateMenuItem_Caption"),
+    const QStringList rest = {Text("SystemMenu_UpdateMenuItem_Caption"),
                               Text("SystemMenu_UpdateStationsDBMenuItem_Caption"),
                               Text("SystemMenu_OptionsMenuItem_Caption"),
                               Text("SystemMenu_MusicFolderMenuItem_Caption"),
                               Text("SystemMenu_AboutLumetraMenuItem_Caption"),
+                              Text("SystemMenu_SleepTimerMenuItem_Caption"),
                               Text("SystemMenu_CloseMenuItem_Caption")};
     form.show();
     form.SystemMenuPopupEvent();
