@@ -72,6 +72,8 @@ public:
     static TAudioHandle Channel() { return FChannel; }
     static bool IsConnecting() { return FIsConnecting; }
     static QString StationTitle() { return FStationTitle; }
+    // The address being played or connected (a catalogue station's playlist address); empty when idle.
+    static QString CurrentURL() { return FCurrentURL; }
     static QByteArray MetaTitle() { return FMetaTitle; }
     static std::uint32_t TitleTickCount() { return FTitleTickCount; }
     static std::uint8_t RecordMode() { return FRecordMode; }

@@ -1,5 +1,6 @@
 #include "cli/TCliPlayCommand.h"
 
+#include <memory>
 #include <optional>
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include "audio/TRadioStreamUnit.h"
 #include "cli/TCliInterrupt.h"
 #include "core/LumetraMessages.h"
+#include "desktop/IPlayerControl.h"
+#include "desktop/TDesktopIntegration.h"
 #include "platform/audioengine/output/TAudioOutput.h"
 
 namespace {
@@ -82,12 +85,15 @@ void ApplyTestTimings()
         TRadioStreamThread::SetReconnectInterval(std::chrono::milliseconds(reconnectStep));
 }
 
-// One play request on the main thread's event loop.
-class TCliPlayer
+// One play request on the main thread's event loop. The desktop's media controls may stop it, play it
+// again, play another stream address, change the volume and end the program; a stop they asked for
+// does not end it.
+class TCliPlayer : public IPlayerControl
 {
 public:
     TCliPlayer(const TPlayOptions& options, QTextStream& out)
-        : FOptions(options), FOut(out), FWindow([this](TMessage& message) { Receive(message); })
+        : FOptions(options), FOut(out), FWindow([this](TMessage& message) { Receive(message); }),
+          FVolume(options.Volume)
     {}
 
     int Run()
@@ -97,8 +103,8 @@ public:
         TRadioStreamThread::Initialize(FWindow.Handle());
         ApplyTestTimings();
         TAudioFileStream::Initialize(FWindow.Handle());
-        TRadioStreamThread::SetVolume(FOptions.Volume);
-        TAudioFileStream::SetVolume(FOptions.Volume);
+        SetVolumeFactor(FOptions.Volume);
+        FDesktop = std::make_unique<TDesktopIntegration>(*this);
 
         QTimer interruptCheck;
         QObject::connect(&interruptCheck, &QTimer::timeout, [this] {
@@ -110,23 +116,70 @@ public:
         FClock.start();
         if (FOptions.Seconds > 0)
             QTimer::singleShot(FOptions.Seconds * 1000, Qt::PreciseTimer, [this] { Finish(); });
-        if (!FOptions.File.isEmpty())
-            TAudioFileStream::Play(FOptions.File);
-        else if (!FOptions.URL.isEmpty())
-            TRadioStreamThread::Play(FOptions.URL, false);
-        else
-            TRadioStreamThread::PlayID(FOptions.EncodedID, FOptions.Bitrate);
+        PlayOptions();
         if (!FFinished)
             FLoop.exec();
 
         TRadioStreamThread::Finalize();
+        FDesktop.reset();
         TRadioStream::OnSave = nullptr;
         FinalizeAudioEngine();
         TRadioStream::Finalize();
         return FFailed ? 1 : 0;
     }
 
+    bool CanRaise() const override { return false; }
+    void Raise() override {}
+    void Quit() override { Finish(); }
+
+    void Resume() override
+    {
+        FStoppedByControl = false;
+        PlayOptions();
+    }
+
+    void StopPlayback() override
+    {
+        FStoppedByControl = true;
+        TAudioFileStream::Stop();
+        TRadioStreamThread::Stop();
+    }
+
+    bool CanGoNext() const override { return false; }
+    void Next() override {}
+    void Previous() override {}
+
+    void OpenStreamAddress(const QString& url) override
+    {
+        FOptions = TPlayOptions{
+            {}, {}, url, {}, FOptions.Seconds, FOptions.RecordMode, FVolume, FOptions.Timestamps};
+        Resume();
+    }
+
+    double VolumeFactor() const override { return FVolume; }
+
+    void SetVolumeFactor(double factor) override
+    {
+        FVolume = factor;
+        TRadioStreamThread::SetVolume(factor);
+        TAudioFileStream::SetVolume(factor);
+    }
+
 private:
+    // Plays what the options name. The stop of what played before, reported while the new request is
+    // made, does not end the program.
+    void PlayOptions()
+    {
+        FReplacing = true;
+        if (!FOptions.File.isEmpty())
+            TAudioFileStream::Play(FOptions.File);
+        else if (!FOptions.URL.isEmpty())
+            TRadioStreamThread::Play(FOptions.URL, false);
+        else
+            TRadioStreamThread::PlayID(FOptions.EncodedID, FOptions.Bitrate);
+        FReplacing = false;
+    }
+
     void Receive(TMessage& message)
     {
         if (message.Msg == WM_RADIO_STREAM_EVENT) {
@@ -134,9 +187,11 @@ private:
             ReactToStreamEvent(message);
         } else if (message.Msg == WM_AUDIO_FILE_EVENT) {
             Print(DescribeEventMessage(message));
-            if (message.WParam == feFinished)
+            if (message.WParam == feFinished && !FStoppedByControl)
                 Finish();
         }
+        if (FDesktop)
+            FDesktop->HandleMessage(message);
     }
 
     void ReactToStreamEvent(const TMessage& message)
@@ -145,7 +200,8 @@ private:
             FFailed = true;
         else if (message.WParam == rePlaying && FOptions.RecordMode != 0)
             QTimer::singleShot(0, [this] { TRadioStreamThread::SetRecordMode(FOptions.RecordMode); });
-        else if (message.WParam == reStopped && !FStopping && !TRadioStreamThread::IsConnecting())
+        else if (message.WParam == reStopped && !FStopping && !FReplacing && !FStoppedByControl &&
+                 !TRadioStreamThread::IsConnecting())
             QTimer::singleShot(0, [this] { Finish(); });
     }
 
@@ -169,14 +225,19 @@ private:
         FLoop.quit();
     }
 
-    const TPlayOptions FOptions;
+    // What plays; the desktop's OpenUri replaces it.
+    TPlayOptions FOptions;
     QTextStream& FOut;
     TMessageWindow FWindow;
     QEventLoop FLoop;
     QElapsedTimer FClock;
+    double FVolume;
+    std::unique_ptr<TDesktopIntegration> FDesktop;
     bool FFinished = false;
     bool FStopping = false;
     bool FFailed = false;
+    bool FReplacing = false;
+    bool FStoppedByControl = false;
 };
 
 // The output KOLVENA_AUDIO_OUTPUT names. Without a sound device a recording goes on silently (the null

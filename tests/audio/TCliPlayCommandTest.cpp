@@ -174,8 +174,13 @@ TEST_F(TCliPlayCommandTest, WithoutASoundDeviceSaysSoInOneLineAndRecordsSilently
     Start({QStringLiteral("--url"), stream, QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--record"),
            QStringLiteral("3")});
     EXPECT_EQ(Finish(), 0);
-    EXPECT_EQ(QString::fromUtf8(FProcess.readAllStandardError()),
-              QStringLiteral("kolvena-cli: warning: no sound device was found; recording without sound\n"));
+    // Beside the line that a machine without a session bus adds.
+    const QStringList errors =
+        QString::fromUtf8(FProcess.readAllStandardError())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .filter(QRegularExpression(QStringLiteral("^(?!kolvena\\.desktop: no session bus)")));
+    EXPECT_EQ(errors, QStringList{QStringLiteral(
+                          "kolvena-cli: warning: no sound device was found; recording without sound")});
     EXPECT_TRUE(Lines().contains(QStringLiteral("rePlaying 0")));
     EXPECT_EQ(SavedFiles().size(), 1);
 }

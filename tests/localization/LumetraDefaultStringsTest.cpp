@@ -68,6 +68,12 @@ const std::vector<std::u16string_view> ProgramKeys = {
     u"MSG_CAP_CONFIRM",
     u"SystemMenu_ShowMainFormItem_Caption",
     u"SystemMenu_HideMainFormItem_Caption",
+    u"SystemMenu_SleepTimerMenuItem_Caption",
+    u"SleepTimerMenu_OffItem_Caption",
+    u"SleepTimerMenu_15MinutesItem_Caption",
+    u"SleepTimerMenu_30MinutesItem_Caption",
+    u"SleepTimerMenu_60MinutesItem_Caption",
+    u"SleepTimerMenu_90MinutesItem_Caption",
     u"SystemMenu_UpdateMenuItem_Caption",
     u"SystemMenu_UpdateStationsDBMenuItem_Caption",
     u"SystemMenu_OptionsMenuItem_Caption",
@@ -366,9 +372,9 @@ TEST(LumetraDefaultStrings, HoldsTheProgramKeysThenTheCrashReporterKeysInOrder)
     for (const TLumetraDefaultString& item : LumetraDefaultStrings())
         actual.push_back(Narrow(item.ID));
 
-    EXPECT_EQ(ProgramKeys.size(), 153u);
+    EXPECT_EQ(ProgramKeys.size(), 159u);
     EXPECT_EQ(CrashReporterKeys.size(), 179u);
-    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 332u);
+    EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 338u);
     EXPECT_EQ(actual, expected);
 }
 

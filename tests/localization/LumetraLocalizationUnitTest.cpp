@@ -316,7 +316,7 @@ TEST(TLumetraLocalizationManager, BuiltInTableHoldsTheRussianTexts)
     manager.SetActiveLCID(1049);
 
     EXPECT_EQ(manager.Count(), 0);
-    EXPECT_EQ(manager.DefaultValues().size(), 332);
+    EXPECT_EQ(manager.DefaultValues().size(), 338);
     EXPECT_EQ(manager.GetText("AllCountries_Text"), QStringLiteral("Все страны"));
     EXPECT_EQ(manager.GetText("SettingsForm_Caption"), QStringLiteral("Настройки Kolvena"));
     // The program has one name wherever a person reads it, and runs on Linux; keys keep theirs.

@@ -69,6 +69,13 @@ double TVolumeGauge::Volume() const
     return static_cast<double>(v - Boundary) / (KMaximum - Boundary) * (MaxVolume - 1) + 1;
 }
 
+int TVolumeGauge::ValueOfVolume(double volume) const
+{
+    const double value =
+        volume <= 1 ? volume * Boundary : Boundary + (volume - 1) / (MaxVolume - 1) * (KMaximum - Boundary);
+    return std::clamp(static_cast<int>(std::lround(value)), 0, KMaximum);
+}
+
 void TVolumeGauge::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)

@@ -34,6 +34,8 @@ public:
     void SetValue(int value);
     // The volume factor: 0.0..1.0 up to full volume, then up to MaxVolume at 160.
     double Volume() const;
+    // The value whose factor is nearest to Volume, within 0..160.
+    int ValueOfVolume(double volume) const;
     // The value for a pointer position inside the gauge (2 pixels of edge, 83 of travel).
     static int ValueAt(int x);
 

@@ -69,6 +69,29 @@ QAction* AddDivider(QMenu* menu)
     return divider;
 }
 
+// The sleep timer's submenu of the system menu: off (checked at first) and four durations.
+void CreateSleepTimerMenu(TLumetraMainForm& form)
+{
+    auto* menu = new QMenu(form.SystemMenu);
+    form.SleepTimerMenu = menu;
+    form.SleepTimerMenuItem = Named(form.SystemMenu->addMenu(menu), "SleepTimerMenuItem");
+    form.SleepTimerActionGroup = new QActionGroup(menu);
+    auto item = [&form, menu](int minutes, const char* name) {
+        QAction* created = Named(AddItem(menu, true, {}), name);
+        created->setData(minutes);
+        form.SleepTimerActionGroup->addAction(created);
+        QObject::connect(created, &QAction::triggered, &form,
+                         [&form, created] { form.SleepTimerMenuItemClick(created); });
+        return created;
+    };
+    form.SleepTimerOffMenuItem = item(0, "SleepTimerOffMenuItem");
+    form.SleepTimer15MenuItem = item(15, "SleepTimer15MenuItem");
+    form.SleepTimer30MenuItem = item(30, "SleepTimer30MenuItem");
+    form.SleepTimer60MenuItem = item(60, "SleepTimer60MenuItem");
+    form.SleepTimer90MenuItem = item(90, "SleepTimer90MenuItem");
+    form.SleepTimerOffMenuItem->setChecked(true);
+}
+
 void CreateSystemMenu(TLumetraMainForm& form)
 {
     auto* menu = new QMenu(&form);
@@ -91,6 +114,8 @@ void CreateSystemMenu(TLumetraMainForm& form)
     form.MusicFolderMenuItem = Named(item(false), "MusicFolderMenuItem");
     form.SystemMenuDivider3MenuItem = Named(AddDivider(menu), "SystemMenuDivider3MenuItem");
     form.AboutLumetraMenuItem = Named(item(false), "AboutLumetraMenuItem");
+    // Below the items of the menu's original order, so that they keep their places; "Quit" stays last.
+    CreateSleepTimerMenu(form);
     form.SystemMenuDivider4MenuItem = Named(AddDivider(menu), "SystemMenuDivider4MenuItem");
     form.CloseMenuItem = Named(item(false), "CloseMenuItem");
     form.CloseMenuItem->setShortcut(QKeySequence(QStringLiteral("ALT+F4")));

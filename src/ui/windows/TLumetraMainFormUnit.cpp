@@ -23,6 +23,8 @@
 #include "audio/TRadioStreamUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
+#include "desktop/TDesktopIntegration.h"
+#include "desktop/TSleepTimer.h"
 #include "localization/LumetraLocalizationUnit.h"
 #include "platform/messages/TMainThread.h"
 #include "platform/shell/TApplicationVersion.h"
@@ -40,6 +42,7 @@
 #include "ui/windows/InitializeInterfaceUnit.h"
 #include "ui/windows/TLumetraAboutFormUnit.h"
 #include "ui/windows/TLumetraSettingsFormUnit.h"
+#include "ui/windows/TMainFormPlayerControl.h"
 #include "ui/windows/TOwnerDrawPageControlUnit.h"
 #include "ui/windows/TSkinCaptionBarUnit.h"
 #include "ui/windows/TSkinSpeedButtonUnit.h"
@@ -83,7 +86,9 @@ QString Text(const char* key)
 TLumetraMainForm::TLumetraMainForm(TLumetraMasterForm* masterForm, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FMasterForm(masterForm),
       FDataBases(std::make_unique<TLumetraDataBases>()),
-      FMessageWindow(std::make_unique<TMessageWindow>([this](TMessage& message) { HandleMessage(message); }))
+      FMessageWindow(std::make_unique<TMessageWindow>([this](TMessage& message) { HandleMessage(message); })),
+      FSleepTimer(std::make_unique<TSleepTimer>()),
+      FPlayerControl(std::make_unique<TMainFormPlayerControl>(*this))
 {
     setObjectName(QStringLiteral("LumetraMainForm"));
     TSkin::ApplyMainSkin(this);
@@ -99,6 +104,11 @@ TLumetraMainForm::~TLumetraMainForm()
     const QObjectList children = this->children();
     for (auto child = children.crbegin(); child != children.crend(); ++child)
         delete *child;
+}
+
+IPlayerControl& TLumetraMainForm::PlayerControl() const
+{
+    return *FPlayerControl;
 }
 
 void TLumetraMainForm::FormCreate()
@@ -118,6 +128,8 @@ void TLumetraMainForm::FormCreate()
     TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
     HandleMessage(message);
     FIsInitialized = true;
+    FSleepTimer->OnExpired = [this] { SleepTimerExpired(); };
+    FDesktop = std::make_unique<TDesktopIntegration>(*FPlayerControl);
     MainPageControlTabChange();
     AutoPlayOnStartUp();
     MainPageControlTabChange();
@@ -203,28 +215,31 @@ void TLumetraMainForm::AutoPlayOnStartUp()
     // Turned off in the settings, nothing resumes.
     if (!TLumetraRegistrySettings::AutoPlayOnStartUp())
         return;
-    const int tab = TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet();
-    const QString station = TLumetraRegistrySettings::AutoPlayOnStartUpData();
+    PlayStationOfTab(TLumetraRegistrySettings::AutoPlayOnStartUpTabSheet(),
+                     TLumetraRegistrySettings::AutoPlayOnStartUpData());
+}
+
+bool TLumetraMainForm::PlayStationOfTab(int tab, const QString& station)
+{
     if (station.isEmpty())
-        return;
-    if (tab == tiUserStations) {
-        AutoPlayUserStation(station);
-        return;
-    }
+        return false;
+    if (tab == tiUserStations)
+        return PlayUserStation(station);
     const int shownTab = tab == tiFavourites || tab == tiHistory ? tab : tiAllStations;
     TLumetraCustomListBox* list = StationListOfTab(shownTab);
     TDataSet& records = list->DBData()->MappedDB();
     if (!records.Locate(u"ID", station))
-        return;
+        return false;
     list->SetActiveItemIndex(records.RecNo() - 1);
     list->ScrollToActiveItem();
     MainPageControl->setCurrentIndex(shownTab);
     MainPageControlTabChange();
     list->PlaySelected();
     list->SkipNextDataFilteredEvent();
+    return true;
 }
 
-void TLumetraMainForm::AutoPlayUserStation(const QString& streamURL)
+bool TLumetraMainForm::PlayUserStation(const QString& streamURL)
 {
     TLumetraUserStationsListBox* list = UserStationsListBox;
     TDataSet& records = list->DBData()->UserStationsDB();
@@ -238,8 +253,9 @@ void TLumetraMainForm::AutoPlayUserStation(const QString& streamURL)
         list->SkipNextDataFilteredEvent();
         MainPageControl->setCurrentIndex(tiUserStations);
         MainPageControlTabChange();
-        return;
+        return true;
     }
+    return false;
 }
 
 TLumetraCustomListBox* TLumetraMainForm::StationListOfTab(int index) const
@@ -269,12 +285,18 @@ void TLumetraMainForm::HandleMessage(TMessage& message)
         HistoryListBox->PlaybackEventMessage(message);
         UserStationsListBox->PlaybackEventMessage(message);
         LumetraTrayIcon->HandleMessage(message);
+        FPlayerControl->HandleMessage(message);
+        if (FDesktop)
+            FDesktop->HandleMessage(message);
         break;
     case WM_AUDIO_FILE_EVENT:
         qCInfo(lcMainForm).noquote() << DescribeEventMessage(message);
         AudioFileEvent(message);
         RecordedListBox->AudioFileEventMessage(message);
         LumetraTrayIcon->HandleMessage(message);
+        FPlayerControl->HandleMessage(message);
+        if (FDesktop)
+            FDesktop->HandleMessage(message);
         break;
     case WM_SHOW_MAIN_FORM:
         ShowAndSwitchTo();
@@ -422,6 +444,12 @@ void TLumetraMainForm::LanguageChanged(TMessage& /*message*/)
     const std::pair<QAction*, const char*> items[] = {
         {ShowMainFormMenuItem, "SystemMenu_ShowMainFormItem_Caption"},
         {HideMainFormMenuItem, "SystemMenu_HideMainFormItem_Caption"},
+        {SleepTimerMenuItem, "SystemMenu_SleepTimerMenuItem_Caption"},
+        {SleepTimerOffMenuItem, "SleepTimerMenu_OffItem_Caption"},
+        {SleepTimer15MenuItem, "SleepTimerMenu_15MinutesItem_Caption"},
+        {SleepTimer30MenuItem, "SleepTimerMenu_30MinutesItem_Caption"},
+        {SleepTimer60MenuItem, "SleepTimerMenu_60MinutesItem_Caption"},
+        {SleepTimer90MenuItem, "SleepTimerMenu_90MinutesItem_Caption"},
         {UpdateMenuItem, "SystemMenu_UpdateMenuItem_Caption"},
         {UpdateDBMenuItem, "SystemMenu_UpdateStationsDBMenuItem_Caption"},
         {OptionsMenuItem, "SystemMenu_OptionsMenuItem_Caption"},
@@ -508,6 +536,8 @@ void TLumetraMainForm::VolumeGaugeChange()
     TRadioStreamThread::SetVolume(VolumeGauge->Volume());
     TAudioFileStream::SetVolume(VolumeGauge->Volume());
     TLumetraRegistrySettings::SetVolume(VolumeGauge->Value());
+    if (FDesktop)
+        FDesktop->Refresh();
 }
 
 void TLumetraMainForm::RecordModeButtonPopupMenuItemClick(QAction* item)
@@ -651,7 +681,7 @@ void TLumetraMainForm::SystemMenuPopupEvent()
         item->setVisible(false);
     (isVisible() ? HideMainFormMenuItem : ShowMainFormMenuItem)->setVisible(true);
     for (QAction* item : {UpdateMenuItem, UpdateDBMenuItem, OptionsMenuItem, MusicFolderMenuItem,
-                          AboutLumetraMenuItem, CloseMenuItem})
+                          AboutLumetraMenuItem, SleepTimerMenuItem, CloseMenuItem})
         item->setVisible(true);
 }
 
@@ -673,6 +703,19 @@ void TLumetraMainForm::SystemMenuItemClickEvent(QAction* item)
         AboutForm->ShowAndActivate();
     else if (item == CloseMenuItem)
         CloseProgram();
+}
+
+void TLumetraMainForm::SleepTimerMenuItemClick(QAction* item)
+{
+    item->setChecked(true);
+    FSleepTimer->Start(std::chrono::minutes(item->data().toInt()));
+}
+
+void TLumetraMainForm::SleepTimerExpired()
+{
+    SleepTimerOffMenuItem->setChecked(true);
+    qCInfo(lcMainForm) << "the sleep timer ran out: playback stops";
+    StopButtonClick();
 }
 
 void TLumetraMainForm::SkinMainFormSkinMenuOpen()

@@ -12,9 +12,13 @@ class QAction;
 class QActionGroup;
 class QFrame;
 class QLineEdit;
+class IPlayerControl;
 class QMenu;
+class TDesktopIntegration;
 class TFileListBox;
 class TLumetraAboutForm;
+class TMainFormPlayerControl;
+class TSleepTimer;
 class TLumetraCustomListBox;
 class TLumetraHistoryListBox;
 class TLumetraListBox;
@@ -68,6 +72,8 @@ public:
     void HandleMessage(TMessage& message) override;
 
     TLumetraDataBases& DataBases() { return *FDataBases; }
+    // What the desktop's media controls drive.
+    IPlayerControl& PlayerControl() const;
     bool IsAlreadyClosing() const { return FIsAlreadyClosing; }
     bool IsInitialized() const { return FIsInitialized; }
 
@@ -118,6 +124,16 @@ public:
     QMenu* SystemMenu = nullptr;
     QAction* ShowMainFormMenuItem = nullptr;
     QAction* HideMainFormMenuItem = nullptr;
+    // The sleep timer's submenu: off, or stop the player after 15, 30, 60 or 90 minutes (radio items
+    // whose data are the minutes).
+    QMenu* SleepTimerMenu = nullptr;
+    QAction* SleepTimerMenuItem = nullptr;
+    QActionGroup* SleepTimerActionGroup = nullptr;
+    QAction* SleepTimerOffMenuItem = nullptr;
+    QAction* SleepTimer15MenuItem = nullptr;
+    QAction* SleepTimer30MenuItem = nullptr;
+    QAction* SleepTimer60MenuItem = nullptr;
+    QAction* SleepTimer90MenuItem = nullptr;
     QAction* SystemMenuDivider1MenuItem = nullptr;
     QAction* UpdateMenuItem = nullptr;
     QAction* SystemMenuDivider2MenuItem = nullptr;
@@ -165,6 +181,8 @@ public:
     QString TabCaption(int index) const;
     void SystemMenuPopupEvent();
     void SystemMenuItemClickEvent(QAction* item);
+    void SleepTimerMenuItemClick(QAction* item);
+    TSleepTimer& SleepTimer() const { return *FSleepTimer; }
     void SkinMainFormSkinMenuOpen();
     void SkinMainFormMouseUpEvent(const QString& objectName);
     void ListBoxPopupMenuPopupEvent();
@@ -185,10 +203,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class TMainFormPlayerControl;
+
     void FormCreate();
     void PlaceForm();
     void InitializePlayback();
     void AutoPlayOnStartUp();
+    // Shows the list of the tab code (0 all stations, 1 my stations by stream address, 2 favourites,
+    // 3 history) and plays the station there; false when it is not in that list.
+    bool PlayStationOfTab(int tab, const QString& station);
+    // The sleep timer ran out: the stop button's stop, which saves what the recording mode demands.
+    void SleepTimerExpired();
     bool FormCloseQuery();
     void ShowAndSwitchTo();
     void HideToTray();
@@ -199,7 +224,8 @@ private:
     void ConnectDataBaseEvents();
     // A data file could not be saved: the person learns that its previous content is kept.
     void DataFileSaveFailed(const QString& filePath, const QString& error);
-    void AutoPlayUserStation(const QString& streamURL);
+    // Plays the user station of the stream address on its tab; false when no user station has it.
+    bool PlayUserStation(const QString& streamURL);
     void RecordingSaveFailed(const TMessage& message);
     // The recorder has written a file (on whichever thread saved it): the MP3 list shows it.
     void RadioStreamSaveEvent(const QString& filePath);
@@ -225,6 +251,10 @@ private:
     std::shared_ptr<IUpdateOfferDialog> FUpdateOfferDialog;
     std::unique_ptr<TLumetraDataBases> FDataBases;
     std::unique_ptr<TMessageWindow> FMessageWindow;
+    std::unique_ptr<TSleepTimer> FSleepTimer;
+    std::unique_ptr<TMainFormPlayerControl> FPlayerControl;
+    // The media controls and notifications of the desktop; made once the window is complete.
+    std::unique_ptr<TDesktopIntegration> FDesktop;
     bool FIsAutoPlayingStarted = false;
     bool FIsAlreadyClosing = false;
     bool FIsInitialized = false;

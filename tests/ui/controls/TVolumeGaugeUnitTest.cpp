@@ -129,6 +129,26 @@ TEST(TVolumeGauge, AMoveBackToWhereThePressWasIsNoMove)
     EXPECT_EQ(gauge.Value(), 120);
 }
 
+// A factor asked for from outside (the desktop's media controls) lands on the gauge value whose factor
+// it is, and the gauge's own factor reads back the same.
+TEST(TVolumeGauge, AFactorMapsBackOntoTheGauge)
+{
+    const struct
+    {
+        double Volume;
+        int Value;
+    } cases[] = {{0.0, 0}, {0.5, 65}, {1.0, 130}, {2.5, 145}, {4.0, 160}, {-1.0, 0}, {9.0, 160}, {0.504, 66}};
+    TVolumeGauge gauge(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Volume);
+        EXPECT_EQ(gauge.ValueOfVolume(c.Volume), c.Value);
+    }
+    for (int value = 0; value <= 160; ++value) {
+        gauge.SetGaugeValue(value);
+        EXPECT_EQ(gauge.ValueOfVolume(gauge.Volume()), value);
+    }
+}
+
 TEST(TVolumeGauge, PointerPositionsMapOntoTheRange)
 {
     EXPECT_EQ(TVolumeGauge::ValueAt(2), 0);

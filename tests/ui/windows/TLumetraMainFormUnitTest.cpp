@@ -26,11 +26,18 @@
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTest>
 
+#include "TAudioTestFixture.h"
 #include "TCatalogueFixture.h"
+#include "TFixtureServer.h"
+#include "audio/TRadioStreamThreadUnit.h"
 #include "audio/TRadioStreamUnit.h"
+#include "desktop/IPlayerControl.h"
+#include "desktop/ISleepTimerClock.h"
+#include "desktop/TSleepTimer.h"
 #include "catalogue/TLumetraDBValueConverterUnit.h"
 #include "catalogue/TLumetraFilesDataUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
@@ -469,14 +476,17 @@ QString Text(const char* key)
 }
 
 // The system menu offers "hide" while the window is visible and "show" while it is hidden, then the
-// same six items, without dividers.
+// same seven items, without dividers.
 TEST_F(TMainFormFixture, SystemMenuShowsHideOrShowThenTheSameItems)
 {
     TLumetraMainForm& form = CreateForm();
-    const QStringList rest = {
-        Text("SystemMenu_UpdateMenuItem_Caption"),       Text("SystemMenu_UpdateStationsDBMenuItem_Caption"),
-        Text("SystemMenu_OptionsMenuItem_Caption"),      Text("SystemMenu_MusicFolderMenuItem_Caption"),
-        Text("SystemMenu_AboutLumetraMenuItem_Caption"), Text("SystemMenu_CloseMenuItem_Caption")};
+    const QStringList rest = {Text("SystemMenu_UpdateMenuItem_Caption"),
+                              Text("SystemMenu_UpdateStationsDBMenuItem_Caption"),
+                              Text("SystemMenu_OptionsMenuItem_Caption"),
+                              Text("SystemMenu_MusicFolderMenuItem_Caption"),
+                              Text("SystemMenu_AboutLumetraMenuItem_Caption"),
+                              Text("SystemMenu_SleepTimerMenuItem_Caption"),
+                              Text("SystemMenu_CloseMenuItem_Caption")};
     form.show();
     form.SystemMenuPopupEvent();
     EXPECT_EQ(VisibleItems(*form.SystemMenu),
@@ -656,6 +666,8 @@ TEST_F(TMainFormFixture, TextsFollowTheLanguageAndTheTabsFitInBoth)
         QCoreApplication::processEvents();
         EXPECT_EQ(form.CloseMenuItem->text(), Text("SystemMenu_CloseMenuItem_Caption"));
         EXPECT_EQ(form.StreamFromNowMenuItem->text(), Text("RecordMenu_StreamFromNowMenuItem_Caption"));
+        EXPECT_EQ(form.SleepTimerMenuItem->text(), Text("SystemMenu_SleepTimerMenuItem_Caption"));
+        EXPECT_EQ(form.SleepTimer90MenuItem->text(), Text("SleepTimerMenu_90MinutesItem_Caption"));
         EXPECT_EQ(form.MainPageControl->tabText(4), Text("MP3Tab_WidthString"));
         EXPECT_EQ(form.RecordButton->toolTip(), Text("RecordHint_CurrentTrackFromBeginningAndSoOn_Text"));
         const QTabBar* tabBar = form.MainPageControl->TabBar();
@@ -877,6 +889,91 @@ TEST_F(TMainFormFixture, RecordedFileIsListedAndItsDeletionAsksFirst)
         EXPECT_EQ(question, QStringLiteral("Удалить файл с диска безвозвратно?\nArtist - Title.mp3"));
         EXPECT_EQ(QFileInfo::exists(saved), answer == QMessageBox::Cancel);
     }
+}
+
+// A sleep timer's clock that the test runs out by hand.
+struct TManualClock
+{
+    std::chrono::minutes Duration{0};
+    std::function<void()> Expired;
+};
+
+class TManualSleepTimerClock : public ISleepTimerClock
+{
+public:
+    explicit TManualSleepTimerClock(TManualClock& clock) : FClock(clock) {}
+    void Start(std::chrono::minutes duration, std::function<void()> expired) override
+    {
+        FClock.Duration = duration;
+        FClock.Expired = std::move(expired);
+    }
+    void Cancel() override { FClock = {}; }
+
+private:
+    TManualClock& FClock;
+};
+
+// The sleep timer of the system menu (which the tray opens too) waits as long as its checked item says;
+// when the time has run out the player stops as the stop button stops it, saving the recording, and the
+// menu shows the timer off again.
+TEST_F(TMainFormFixture, SleepTimerStopsThePlayerAndSavesTheRecording)
+{
+    using namespace std::chrono_literals;
+    TFixtureServer server;
+    ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
+    QByteArray frames;
+    for (int i = 0; i < 400; ++i)
+        frames += Mp3Frame();
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("streams/silence.mp3"), frames));
+    const QString musicFolder = FEnvironment.Root() + QStringLiteral("/Music/");
+    TLumetraRegistrySettings::SetMusicFolder(musicFolder);
+    // The recording buffer is made once per process, in the user folder of the first window: here.
+    TRadioStream::Finalize();
+    TLumetraMainForm& form = CreateForm();
+    TManualClock clock;
+    form.SleepTimer().SetClock(std::make_unique<TManualSleepTimerClock>(clock));
+    form.SystemMenuPopupEvent();
+    EXPECT_TRUE(form.SleepTimerMenuItem->isVisible());
+    EXPECT_EQ(form.SleepTimerMenuItem->menu(), form.SleepTimerMenu);
+    EXPECT_TRUE(form.SleepTimerOffMenuItem->isChecked());
+
+    const struct
+    {
+        QAction* Item;
+        std::chrono::minutes Duration;
+    } choices[] = {{form.SleepTimer60MenuItem, 60min},
+                   {form.SleepTimer90MenuItem, 90min},
+                   {form.SleepTimerOffMenuItem, 0min},
+                   {form.SleepTimer30MenuItem, 30min},
+                   {form.SleepTimer15MenuItem, 15min}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.Item->objectName().toStdString());
+        choice.Item->trigger();
+        EXPECT_TRUE(choice.Item->isChecked());
+        EXPECT_EQ(clock.Duration, choice.Duration);
+        EXPECT_EQ(form.SleepTimer().Duration(), choice.Duration);
+        EXPECT_EQ(bool(clock.Expired), choice.Duration != 0min);
+    }
+
+    form.PlayerControl().OpenStreamAddress(server.URL(QStringLiteral("/stream/silence.mp3?name=Sleepy")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.LumetraTrayIcon->IconIndex() == TLumetraTrayIcon::tpPlaying; }, 20000));
+    form.StreamFromNowMenuItem->setChecked(true);
+    form.RecordButtonClick();
+    ASSERT_TRUE(form.RecordButton->Down());
+    const std::uint64_t recordingStart = TRadioStream::EndPosition();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TRadioStream::EndPosition() > recordingStart + 8000; }, 20000));
+
+    ASSERT_TRUE(clock.Expired);
+    clock.Expired();
+    EXPECT_FALSE(form.RecordButton->Down());
+    EXPECT_EQ(form.PlayButton->GroupIndex(), 0);
+    EXPECT_EQ(TRadioStreamThread::Channel(), 0u);
+    EXPECT_TRUE(form.SleepTimerOffMenuItem->isChecked());
+    EXPECT_EQ(form.SleepTimer().Duration(), 0min);
+    const QStringList saved = QDir(musicFolder + QStringLiteral("Sleepy")).entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved.first().startsWith(QStringLiteral("Sleepy @ "))) << saved.first().toStdString();
 }
 
 // A music folder applied in the settings window moves the MP3 tab to it; applying the same folder again
