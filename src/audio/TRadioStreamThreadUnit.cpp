@@ -558,7 +558,7 @@ void TRadioStreamThread::ReportSave(const TRecordingSave& Save)
         Send(reRecordingSaveFailed, Save.Path.isEmpty() ? 0 : reinterpret_cast<LPARAM>(Save.Path.utf16()));
 }
 
-void TRadioStreamThread::SaveCueSheet(const QString& AudioPath, std::vector<TBufferMark>& Marks)
+void TRadioStreamThread::SaveCueSheet(const QString& AudioPath, const std::vector<TBufferMark>& Marks)
 {
     TCueSheet sheet;
     for (std::size_t i = 0; i < Marks.size() && i < FStretchTitles.size(); ++i)

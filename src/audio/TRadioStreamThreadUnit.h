@@ -115,7 +115,7 @@ private:
     static void EndRecording(bool RestartEncoder);
     static void SaveRecording(bool AsTrack, std::uint64_t EndPosition, bool RestartEncoder);
     static void ReportSave(const TRecordingSave& Save);
-    static void SaveCueSheet(const QString& AudioPath, std::vector<TBufferMark>& Marks);
+    static void SaveCueSheet(const QString& AudioPath, const std::vector<TBufferMark>& Marks);
     static void RestartEncoder();
     static std::uint64_t PlayingPosition();
     static void FreeStream();
