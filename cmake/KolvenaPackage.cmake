@@ -8,9 +8,10 @@ set(CPACK_PACKAGE_VENDOR "Kolvena developers")
 set(CPACK_PACKAGE_CONTACT "Kolvena developers <developers@kolvena.net>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "internet-radio player and recorder")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Kolvena keeps a catalogue of internet radio stations that you browse and narrow by title, country,\n"
-    "genre and bitrate, plays a station with live track titles, reconnects after a loss, and records what\n"
-    "plays into tagged MP3 and AAC files. kolvena-cli drives the same from a terminal.")
+    "Kolvena keeps a catalogue of internet radio stations that you browse and\n"
+    "narrow by title, country, genre and bitrate, plays a station with live\n"
+    "track titles, reconnects after a loss, and records what plays into tagged\n"
+    "MP3 and AAC files. kolvena-cli drives the same from a terminal.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
