@@ -134,6 +134,8 @@ TEST(KolvenaStartup, RebootWaitsForThePreviousInstance)
 TEST(KolvenaStartup, AFirstStartWithoutUserDataPreparesItAsTheInstallerStartDoes)
 {
     TScopedUserEnvironment environment;
+    // Settings live apart from the data: the catalogue counts as updated, so no prompt comes first.
+    TLumetraRegistrySettings::SetLastDBUpdateDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
     ASSERT_FALSE(QFileInfo::exists(TLumetraPathManager::GetUserDataFolderPath()));
     TKolvenaProcess start({});
     EXPECT_TRUE(start.WaitForLog(KWindowCreated)) << start.Log().toStdString();

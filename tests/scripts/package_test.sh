@@ -84,18 +84,27 @@ echo "kolvena-cli version: $version"
 # The language files are found in <prefix>/share/kolvena/Lang/.
 "$root/usr/bin/kolvena-cli" languages | grep -q English || fail "the installed kolvena-cli finds no English language file"
 
-# The window program starts, prepares the person's data from <prefix>/share/kolvena/Data/ and shows
-# its window; then it is ended.
+# The window program starts and prepares the person's data from <prefix>/share/kolvena/Data/, passes
+# its check of the data files and goes on to its windows (the main window, or first the question whether
+# to update a catalogue that was never updated); it is ended after at most ten seconds of that.
 "$root/usr/bin/kolvena" >"$work/kolvena.log" 2>&1 &
 pid=$!
 for ((i = 0; i < 300; i++)); do
+  grep -q "interface language" "$work/kolvena.log" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+for ((i = 0; i < 100; i++)); do
   grep -q "main window created" "$work/kolvena.log" && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
+running=0
+kill -0 "$pid" 2>/dev/null && running=1
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
-grep -q "main window created" "$work/kolvena.log" || fail "the installed kolvena did not start: $(cat "$work/kolvena.log")"
+grep -q "interface language" "$work/kolvena.log" && { ((running)) || grep -q "main window created" "$work/kolvena.log"; } ||
+  fail "the installed kolvena did not start: $(cat "$work/kolvena.log")"
 [ -f "$XDG_DATA_HOME/Kolvena/stations.db" ] || fail "the first start placed no catalogue"
 
 dpkg --root="$root" --force-script-chrootless --purge kolvena >"$work/purge.log" 2>&1 ||
