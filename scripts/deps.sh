@@ -14,13 +14,14 @@ packages=(
   fonts-open-sans fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   libcurl4-openssl-dev
   libavcodec-dev nasm xz-utils dpkg-dev debian-archive-keyring
-  portaudio19-dev
+  portaudio19-dev libtag1-dev
   lame ffmpeg
   python3 openssl curl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   nginx-light icecast2 ezstream
   xvfb xauth xdotool dbus-daemon
+  desktop-file-utils appstream file
 )
 
 sudo_cmd=()

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -167,6 +168,12 @@ int RunOrdinaryStart(const std::shared_ptr<TLumetraUpdateOfferDialog>& updateOff
         return 0;
     }
 
+    // A package installs the program for every user at once: a person's first start (no user data folder
+    // yet) prepares that person's data as the installer start does.
+    if (!QFileInfo::exists(TLumetraPathManager::GetUserDataFolderPath())) {
+        qCInfo(lcStartup) << "first start: preparing the user data folder";
+        RunInstallerStart();
+    }
     // A catalogue update killed while it replaced the files is finished or undone before they are read.
     RecoverInterruptedCatalogueUpdate();
     LocalizationManager = std::make_unique<TLumetraLocalizationManager>();
@@ -201,6 +208,8 @@ int RunKolvena(int argc, char** argv, const std::shared_ptr<TLumetraUpdateOfferD
     // The application object outlives the guarded part, so a start-up error can still be shown.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvena"));
+    // Names the installed kolvena.desktop, whose icon the desktop shows for the window.
+    QApplication::setDesktopFileName(QStringLiteral("kolvena"));
     QApplication::setQuitOnLastWindowClosed(false);
     TCrashReporter::SetShowHook([](const QString& caption, const QString& text) {
         qCCritical(lcStartup).noquote() << caption + ":" << text; // also for a terminal or a log

@@ -3,11 +3,13 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QThread>
 #include <QTimer>
 
 #include "audio/TAudioEngineUnit.h"
 #include "audio/TAudioFileStreamUnit.h"
+#include "audio/TCueSheetUnit.h"
 #include "audio/TRadioEncoderUnit.h"
 #include "audio/TRadioStreamConnectionUnit.h"
 #include "audio/TRadioStreamUnit.h"
@@ -55,6 +57,7 @@ bool TRadioStreamThread::FStopReported = false;
 QString TRadioStreamThread::FStationTitle;
 QByteArray TRadioStreamThread::FMetaTitle;
 QDateTime TRadioStreamThread::FRecordStartTime;
+std::vector<TRadioStreamThread::TStretchTitle> TRadioStreamThread::FStretchTitles;
 double TRadioStreamThread::FVolume = 0;
 TAudioHandle TRadioStreamThread::FVolumeEffect = 0;
 
@@ -376,6 +379,8 @@ void TRadioStreamThread::HandleTitleChange(const QByteArray& Title, std::uint64_
             break;
         }
     }
+    if (FRecordMode == 3)
+        FStretchTitles.push_back({CutPosition, Title});
     FRecordStartTime = QDateTime::currentDateTime();
     Send(reTitleChanged, reinterpret_cast<LPARAM>(Title.constData()));
     FMetaTitle = Title;
@@ -536,10 +541,12 @@ void TRadioStreamThread::SetRecordMode(std::uint8_t Mode)
     if (FNeedsEncoding && Mode != 3)
         TRadioEncoder::Record();
     if (Mode == 3) {
-        TRadioStream::TakeBuffer(PlayingPosition(), FChannelType);
+        const std::uint64_t start = PlayingPosition();
+        TRadioStream::TakeBuffer(start, FChannelType);
         if (FNeedsEncoding)
             RestartEncoder();
         FRecordStartTime = QDateTime::currentDateTime();
+        FStretchTitles.assign(1, {start, FMetaTitle});
     }
     Send(reRecordingStart, Mode);
 }
@@ -556,12 +563,21 @@ void TRadioStreamThread::EndRecording(bool RestartEncoder)
 void TRadioStreamThread::SaveRecording(bool AsTrack, std::uint64_t EndPosition, bool RestartEncoder)
 {
     if (!FNeedsEncoding) {
-        const QByteArray audio = TRadioStream::TakeBuffer(EndPosition, FChannelType);
-        ReportSave(AsTrack ? TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime,
-                                                     FChannelType, audio)
-                           : TRadioStream::SaveStream(FStationTitle, FRecordStartTime, FChannelType, audio));
+        // The titles of a stretch are marked in the raw stream bytes, which give their times to the frame.
+        std::vector<TBufferMark> marks;
+        if (!AsTrack)
+            for (const TStretchTitle& title : FStretchTitles)
+                marks.push_back({title.Position, 0});
+        const QByteArray audio = TRadioStream::TakeBuffer(EndPosition, FChannelType, &marks);
+        const TRecordingSave save =
+            AsTrack ? TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime, FChannelType, audio)
+                    : TRadioStream::SaveStream(FStationTitle, FRecordStartTime, FChannelType, audio);
+        SaveCueSheet(save.Path, marks);
+        ReportSave(save);
         return;
     }
+    // The re-encoded sound has no such marks: a stretch of it gets no cue sheet.
+    FStretchTitles.clear();
     TRadioEncoder::StopEncoding();
     ReportSave(AsTrack ? TRadioEncoder::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime)
                        : TRadioEncoder::SaveStream(FStationTitle, FRecordStartTime));
@@ -574,6 +590,18 @@ void TRadioStreamThread::ReportSave(const TRecordingSave& Save)
 {
     if (Save.Failed)
         Send(reRecordingSaveFailed, Save.Path.isEmpty() ? 0 : reinterpret_cast<LPARAM>(Save.Path.utf16()));
+}
+
+void TRadioStreamThread::SaveCueSheet(const QString& AudioPath, const std::vector<TBufferMark>& Marks)
+{
+    TCueSheet sheet;
+    for (std::size_t i = 0; i < Marks.size() && i < FStretchTitles.size(); ++i)
+        if (!FStretchTitles[i].Title.isEmpty())
+            sheet.AddTrack(Marks[i].Seconds, FStretchTitles[i].Title);
+    FStretchTitles.clear();
+    // A cue sheet is an extra: when it cannot be written, the recording beside it stays as it is.
+    if (!AudioPath.isEmpty() && !sheet.IsEmpty() && !sheet.SaveBeside(AudioPath, FStationTitle))
+        qWarning().noquote() << "The cue sheet of" << AudioPath << "could not be written";
 }
 
 void TRadioStreamThread::RestartEncoder()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 class QThread;
 class QTimer;
 struct TRadioStreamWorkerJob;
+struct TBufferMark;
 struct TRecordingSave;
 
 // Plays one internet radio stream at a time: a catalogue station through its PLS playlist from the
@@ -116,6 +118,7 @@ private:
     static void EndRecording(bool RestartEncoder);
     static void SaveRecording(bool AsTrack, std::uint64_t EndPosition, bool RestartEncoder);
     static void ReportSave(const TRecordingSave& Save);
+    static void SaveCueSheet(const QString& AudioPath, const std::vector<TBufferMark>& Marks);
     static void RestartEncoder();
     static std::uint64_t PlayingPosition();
     static void FreeStream();
@@ -157,6 +160,13 @@ private:
     static QString FStationTitle;
     static QByteArray FMetaTitle;
     static QDateTime FRecordStartTime;
+    // The titles of a stretch recording (mode 3) and where in the recording buffer each began.
+    struct TStretchTitle
+    {
+        std::uint64_t Position = 0;
+        QByteArray Title;
+    };
+    static std::vector<TStretchTitle> FStretchTitles;
     static double FVolume;
     static TAudioHandle FVolumeEffect;
 };

@@ -11,6 +11,8 @@
 #include "core/LumetraUtils.h"
 #include "core/TLumetraPathManagerUnit.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
+#include "platform/id3v1/TID3v1Tag.h"
+#include "platform/tags/TID3v2Tag.h"
 
 std::mutex TRadioStream::FTakeLock;
 std::mutex TRadioStream::FLock;
@@ -53,6 +55,23 @@ QString WriteFile(const QString& Path, const QByteArray& Contents)
     if (!file.open(QIODevice::WriteOnly) || file.write(Contents) != Contents.size() || !file.commit())
         return {};
     return path;
+}
+
+// The ID3v2 tag: the ID3v1 tag's artist and title, or the whole track title (the file's name when there is
+// none), with the station, the start time and the comment. Players read it before the audio, in MP3 and in
+// ADTS files alike.
+QByteArray LibraryTag(const QString& RadiostationTitle, const QByteArray& MetaTags, const QString& Name,
+                      const QDateTime& RecordStartTime, const TID3v1Tag& Short)
+{
+    TID3v2Tag tag;
+    tag.Title = !Short.Title.isEmpty() ? Short.Title
+                : !MetaTags.isEmpty() ? QString::fromUtf8(MetaTags)
+                                      : Name;
+    tag.Artist = Short.Artist;
+    tag.Album = RadiostationTitle;
+    tag.RecordingTime = RecordStartTime;
+    tag.Comment = Short.Comment;
+    return tag.ToBytes();
 }
 
 } // namespace
@@ -135,7 +154,8 @@ std::uint64_t TRadioStream::EndPosition()
     return FBuffer ? FFirstPosition + static_cast<std::uint64_t>(FBuffer->size()) : FFirstPosition;
 }
 
-QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat)
+QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat,
+                                    std::vector<TBufferMark>* Marks)
 {
     std::lock_guard take(FTakeLock);
     // The file is handed over under the lock, and the network thread writes into a new one while the
@@ -163,10 +183,16 @@ QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioF
     const auto position =
         static_cast<qsizetype>(std::min<std::uint64_t>(relative, static_cast<std::uint64_t>(data.size())));
     std::vector<TStreamFrame> frames;
+    std::vector<TBufferMark> noMarks;
     qsizetype cut = position;
     if (HasStreamFrames(AudioFormat)) {
         frames = FindStreamFrames(data, AudioFormat);
         cut = FindFrameCut(frames, position);
+        for (TBufferMark& mark : Marks ? *Marks : noMarks) {
+            const std::uint64_t at = std::min(mark.Position > first ? mark.Position - first : 0,
+                                              static_cast<std::uint64_t>(cut));
+            mark.Seconds = FramesSecondsBefore(frames, FindFrameCut(frames, static_cast<qsizetype>(at)));
+        }
     }
     {
         std::lock_guard lock(FLock);
@@ -220,7 +246,11 @@ TRecordingSave TRadioStream::SaveFile(const QString& RadiostationTitle, const QB
     if (!tag)
         tag = std::make_unique<TID3v1Tag>();
     tag->Comment = QStringLiteral("Track saved by Kolvena");
-    const QByteArray contents = Audio + tag->ToBytes();
+    // An ADTS file gets the ID3v2 tag alone: FFmpeg-based players drop the ID3v2 tag of an ADTS file that
+    // ends with an ID3v1 tag, and 128 bytes that are no ADTS frame trouble strict decoders.
+    const QByteArray shortTag = Extension == QStringLiteral(".aac") ? QByteArray() : tag->ToBytes();
+    const QByteArray contents =
+        LibraryTag(RadiostationTitle, MetaTags, name, RecordStartTime, *tag) + Audio + shortTag;
     const QString wanted = FolderForStation(RadiostationTitle) + RemoveInvalidFileNameChars(name + Extension);
     TRecordingSave save{WriteFile(wanted, contents), false};
     if (save.Path.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,6 +17,14 @@ struct TRecordingSave
 {
     QString Path;
     bool Failed = false;
+};
+
+// A place in the recording buffer whose time in the audio that TakeBuffer returns is asked for.
+struct TBufferMark
+{
+    std::uint64_t Position = 0;
+    // Filled in by TakeBuffer: the sound before the mark, in seconds (0 for a mark before the audio).
+    double Seconds = 0;
 };
 
 // The recording buffer and the saving of recorded files.
@@ -56,13 +65,17 @@ public:
 
     // Takes the bytes before Position out of the buffer and returns the whole frames among them. For
     // MP3 and AAC a frame that Position cuts goes whole to the side that holds more of it. The bytes are
-    // read and scanned while Write goes on into a new file.
-    static QByteArray TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat);
+    // read and scanned while Write goes on into a new file. Marks, for MP3 and AAC, get their times in
+    // the returned audio, to the frame; for other types they are left alone.
+    static QByteArray TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat,
+                                 std::vector<TBufferMark>* Marks = nullptr);
     // Empties the buffer.
     static void ClearBuffer();
 
     // Save Audio into the music folder: as "artist - title" when the track title has " - ", else as
-    // "station @ start - end" (SaveStream always), with an ID3v1 tag. Nothing is saved without audio.
+    // "station @ start - end" (SaveStream always), with an ID3v2.4 tag before the audio (title and artist
+    // split from the track title, the station as album, the start time, the comment) and, except in AAC
+    // (ADTS) files, an ID3v1 tag after it. Nothing is saved without audio.
     static TRecordingSave SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
                                     const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
                                     const QByteArray& Audio);

@@ -11,6 +11,7 @@ struct THeader
 {
     qsizetype FLength = 0;
     std::uint32_t FSignature = 0;
+    double FSeconds = 0;
 };
 
 std::uint8_t Byte(const QByteArray& Data, qsizetype Index)
@@ -49,8 +50,9 @@ THeader ReadMp3Header(const QByteArray& Data, qsizetype At)
         length = 72 * bitrate / rate + padding;
     else
         length = 144 * bitrate / rate + padding;
+    const int samples = layer == 3 ? 384 : (layer == 2 || mpeg1 ? 1152 : 576);
     const std::uint32_t signature = (Byte(Data, At + 1) & 0xFEu) << 8 | (Byte(Data, At + 2) & 0x0Cu);
-    return {length, signature};
+    return {length, signature, static_cast<double>(samples) / rate};
 }
 
 THeader ReadAdtsHeader(const QByteArray& Data, qsizetype At)
@@ -63,8 +65,11 @@ THeader ReadAdtsHeader(const QByteArray& Data, qsizetype At)
     const qsizetype headerLength = (Byte(Data, At + 1) & 1) ? 7 : 9;
     if (rateIndex > 12 || length < headerLength)
         return {};
+    static constexpr std::array<int, 13> KRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                                22050, 16000, 12000, 11025, 8000,  7350};
+    const int blocks = (Byte(Data, At + 6) & 0x03) + 1;
     const std::uint32_t signature = (Byte(Data, At + 1) & 0xF8u) << 8 | (Byte(Data, At + 2) & 0xFCu);
-    return {length, signature};
+    return {length, signature, 1024.0 * blocks / KRates[static_cast<std::size_t>(rateIndex)]};
 }
 
 THeader ReadHeader(const QByteArray& Data, qsizetype At, std::uint32_t ChannelType)
@@ -98,7 +103,7 @@ std::vector<TStreamFrame> FindStreamFrames(const QByteArray& Data, std::uint32_t
     while (at < Data.size()) {
         const THeader header = ReadHeader(Data, at, ChannelType);
         if (IsWholeFrame(Data, at, ChannelType, header)) {
-            frames.push_back({at, header.FLength});
+            frames.push_back({at, header.FLength, header.FSeconds});
             at += header.FLength;
         } else {
             ++at;
@@ -114,6 +119,17 @@ qsizetype FindFrameCut(const std::vector<TStreamFrame>& Frames, qsizetype Positi
             return Position - frame.FOffset > frame.FLength / 2 ? frame.End() : frame.FOffset;
     }
     return Position;
+}
+
+double FramesSecondsBefore(const std::vector<TStreamFrame>& Frames, qsizetype Cut)
+{
+    double seconds = 0;
+    for (const TStreamFrame& frame : Frames) {
+        if (frame.End() > Cut)
+            break;
+        seconds += frame.FSeconds;
+    }
+    return seconds;
 }
 
 QByteArray JoinFramesBefore(const QByteArray& Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut)

@@ -13,6 +13,7 @@ struct TStreamFrame
 {
     qsizetype FOffset = 0;
     qsizetype FLength = 0;
+    double FSeconds = 0; // the sound it holds
     qsizetype End() const { return FOffset + FLength; }
 };
 
@@ -25,6 +26,9 @@ std::vector<TStreamFrame> FindStreamFrames(const QByteArray& Data, std::uint32_t
 // Where to cut Data for a change at Position: Position itself when it falls between frames or at a
 // frame's start; inside a frame, the frame goes whole to the side that holds more of it.
 qsizetype FindFrameCut(const std::vector<TStreamFrame>& Frames, qsizetype Position);
+
+// The sound of the whole frames that end at or before Cut, in seconds.
+double FramesSecondsBefore(const std::vector<TStreamFrame>& Frames, qsizetype Cut);
 
 // The bytes of the whole frames that end at or before Cut.
 QByteArray JoinFramesBefore(const QByteArray& Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut);

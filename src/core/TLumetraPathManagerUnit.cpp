@@ -1,5 +1,6 @@
 #include "core/TLumetraPathManagerUnit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -15,6 +16,16 @@ QString BackupPathOf(const QString& filePath)
 {
     const QFileInfo info(filePath);
     return info.path() + "/Backup/" + info.fileName();
+}
+
+// A folder of files shipped with the program: beside the executable (the build tree, a copied folder), or,
+// when only that exists, in the installed tree's <prefix>/share/kolvena/ (the executable in <prefix>/bin/).
+QString ShippedFolderPath(const QString& Name)
+{
+    const QString executableFolder = TLumetraPathManager::GetApplicationFolderPath();
+    const QString beside = executableFolder + Name + "/";
+    const QString installed = QDir::cleanPath(executableFolder + "../share/kolvena/" + Name) + "/";
+    return QFileInfo(beside).isDir() || !QFileInfo(installed).isDir() ? beside : installed;
 }
 
 } // namespace
@@ -46,12 +57,12 @@ QString TLumetraPathManager::GetDefaultMusicFolderPath()
 
 QString TLumetraPathManager::GetLanguagesFolderPath()
 {
-    return GetApplicationFolderPath() + "Lang/";
+    return ShippedFolderPath(QStringLiteral("Lang"));
 }
 
 QString TLumetraPathManager::GetApplicationDataFolderPath()
 {
-    return GetApplicationFolderPath() + "Data/";
+    return ShippedFolderPath(QStringLiteral("Data"));
 }
 
 QString TLumetraPathManager::GetLameFilePath() { return QStringLiteral("lame"); }

@@ -16,6 +16,8 @@ public:
     static QString GetTempFolderPath();
     static QString GetApplicationFolderPath(); // the executable's folder
     static QString GetDefaultMusicFolderPath(); // music folder + Kolvena/
+    // Files shipped with the program are beside the executable, or, installed, in <prefix>/share/kolvena/
+    // while the executable is in <prefix>/bin/ (taken when the folder beside the executable is missing).
     static QString GetLanguagesFolderPath();  // executable's folder + Lang/
     // Data shipped with the program (catalogue files and empty templates): executable's folder + Data/
     static QString GetApplicationDataFolderPath();

@@ -129,6 +129,21 @@ TEST(KolvenaStartup, RebootWaitsForThePreviousInstance)
     EXPECT_TRUE(reboot.WaitForLog(KWindowCreated)) << reboot.Log().toStdString();
 }
 
+// Installed from a package, the program has had no installer start for this person: the first start
+// prepares the user data folder itself. Later starts leave a missing file missing (the check reports it).
+TEST(KolvenaStartup, AFirstStartWithoutUserDataPreparesItAsTheInstallerStartDoes)
+{
+    TScopedUserEnvironment environment;
+    // Settings live apart from the data: the catalogue counts as updated, so no prompt comes first.
+    TLumetraRegistrySettings::SetLastDBUpdateDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
+    ASSERT_FALSE(QFileInfo::exists(TLumetraPathManager::GetUserDataFolderPath()));
+    TKolvenaProcess start({});
+    EXPECT_TRUE(start.WaitForLog(KWindowCreated)) << start.Log().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(TLumetraPathManager::GetStationsDBFilePath()));
+    EXPECT_TRUE(QFileInfo::exists(TLumetraPathManager::GetFavouritesDBFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(TLumetraPathManager::GetEmptyFavouritesDBFilePath()));
+}
+
 TEST(KolvenaStartup, MissingRequiredFileEndsTheStartWithoutWindows)
 {
     TScopedUserEnvironment environment;

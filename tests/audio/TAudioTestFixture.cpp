@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
 
@@ -183,8 +184,11 @@ QStringList TAudioTestFixture::SavedFiles() const
 {
     QStringList files;
     QDirIterator iterator(MusicFolder(), QDir::Files, QDirIterator::Subdirectories);
-    while (iterator.hasNext())
-        files.append(iterator.next());
+    while (iterator.hasNext()) {
+        const QString file = iterator.next();
+        if (!file.endsWith(QStringLiteral(".cue")))
+            files.append(file);
+    }
     files.sort();
     return files;
 }
@@ -208,4 +212,12 @@ double TAudioTestFixture::FramesSeconds(const QString& File)
         return -1;
     const double samplesPerFrame = values[0] == QLatin1String("aac") ? 1024 : 1152;
     return values[2].toDouble() * samplesPerFrame / values[1].toDouble();
+}
+
+QJsonObject TAudioTestFixture::ProbeTags(const QString& File)
+{
+    const QString json = RunTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                             QStringLiteral("-show_entries"), QStringLiteral("format_tags"),
+                                                             QStringLiteral("-of"), QStringLiteral("json"), File});
+    return QJsonDocument::fromJson(json.toUtf8()).object()[QStringLiteral("format")][QStringLiteral("tags")].toObject();
 }

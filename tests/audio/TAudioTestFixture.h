@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,10 @@ struct TReceivedEvent
 // keeps every event. Audio files are made with ffmpeg at test time.
 class TAudioTestFixture : public ::testing::Test
 {
+public:
+    // ffmpeg's output options for a 128 kbit/s MP3 without tags.
+    static QStringList Mp3Options();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -41,7 +46,6 @@ protected:
     bool MakeStreamFile(const QString& Name, double Seconds, const QStringList& OutputOptions,
                         const QString& Source = QStringLiteral("sine=frequency=440"));
     bool MakeMp3(const QString& Name, double Seconds) { return MakeStreamFile(Name, Seconds, Mp3Options()); }
-    static QStringList Mp3Options();
     // "http://127.0.0.1:port/stream/<Name>?<Query>".
     QString StreamURL(const QString& Name, const QString& Query = {}) const;
     // pls/<Id> with one entry per (address, bitrate) pair; addresses may use {base}.
@@ -60,13 +64,15 @@ protected:
     QStringList StreamEvents() const;
     QStringList FileEvents() const;
 
-    // The files saved in the music folder, sorted.
+    // The recordings saved in the music folder (not the cue sheets beside them), sorted.
     QStringList SavedFiles() const;
     QString MusicFolder() const;
     // What `ffmpeg -v error -i File -f null -` prints.
     static QString DecodeErrors(const QString& File);
     // The duration of the audio frames of File as ffprobe counts them.
     static double FramesSeconds(const QString& File);
+    // The file's tags as ffprobe reads them ("title", "artist", ...).
+    static QJsonObject ProbeTags(const QString& File);
 
     std::unique_ptr<TScopedUserEnvironment> FEnvironment;
     std::unique_ptr<TFixtureServer> FServer;

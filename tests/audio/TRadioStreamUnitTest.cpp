@@ -4,6 +4,10 @@
 #include <optional>
 #include <thread>
 
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <textidentificationframe.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -37,6 +41,57 @@ TID3v1Tag ReadTag(const QString& Path)
     TID3v1Tag tag;
     EXPECT_TRUE(tag.FromBytes(ReadTestFile(Path)));
     return tag;
+}
+
+// What a music library reads from a saved file's ID3v2 tag, through TagLib.
+struct TLibraryTags
+{
+    int Version = 0;
+    bool Utf8 = false; // every text frame
+    QString Title;
+    QString Artist;
+    QString Album;
+    QString Date;
+    QString Comment;
+};
+
+QString FromTagString(const TagLib::String& Text)
+{
+    return QString::fromStdString(Text.to8Bit(true));
+}
+
+// An ADTS file is read as an MPEG file: TagLib finds the tag before the audio all the same.
+TLibraryTags ReadLibraryTags(const QString& Path)
+{
+    TagLib::MPEG::File file(QFile::encodeName(Path).constData(), false);
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+    if (tag == nullptr || tag->isEmpty())
+        return {};
+    TLibraryTags tags{static_cast<int>(tag->header()->majorVersion()), true, FromTagString(tag->title()),
+                      FromTagString(tag->artist()), FromTagString(tag->album()), {}, FromTagString(tag->comment())};
+    for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
+        if (const auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
+            tags.Utf8 = tags.Utf8 && text->textEncoding() == TagLib::String::UTF8;
+            if (frame->frameID() == "TDRC")
+                tags.Date = FromTagString(text->toString());
+        }
+    }
+    return tags;
+}
+
+// The audio of a saved file: what lies between its ID3v2 tag and its ID3v1 tag.
+QByteArray SavedAudio(const QString& Path)
+{
+    QByteArray bytes = ReadTestFile(Path);
+    if (bytes.startsWith("ID3") && bytes.size() >= 10) {
+        qsizetype size = 10;
+        for (int i = 6; i < 10; ++i)
+            size += qsizetype{static_cast<unsigned char>(bytes[i]) & 0x7Fu} << (7 * (9 - i));
+        bytes.remove(0, size);
+    }
+    if (bytes.size() >= TID3v1Tag::KTagSize && bytes.right(TID3v1Tag::KTagSize).startsWith("TAG"))
+        bytes.chop(TID3v1Tag::KTagSize);
+    return bytes;
 }
 
 // The next byte of the stream that the decoder of the playing channel reads.
@@ -161,8 +216,10 @@ TEST_F(TRadioStreamTest, ModeThreeSavesTheStreamFromNowAsOneFileWhenStopped)
     const std::uint64_t stop = DecoderPosition();
     TRadioStreamThread::Stop();
     ASSERT_LT(start, stop);
+    // The recording, and its cue sheet beside it.
     const QStringList files = SavedFiles();
     ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QFile::exists(files[0].chopped(4) + QStringLiteral(".cue")));
     EXPECT_TRUE(QFileInfo(files[0]).fileName().contains(QRegularExpression(QStringLiteral(
         "^Test FM @ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d\\.\\d\\d\\.\\d\\d - \\d\\d\\.\\d\\d\\.\\d\\d\\.mp3$"))))
         << files[0].toStdString();
@@ -213,6 +270,187 @@ TEST_F(TRadioStreamTest, AnAacStreamIsSavedAsAacFrameByFrame)
     ExpectSavedTrack(folder + "A - One.aac", SourceSeconds(QStringLiteral("tone.aac"), 0, 24000),
                      1.01 * 1024 / 44100);
     EXPECT_EQ(DecodeErrors(folder + "B - Two.aac"), QString());
+}
+
+// The stream types saved byte for byte, as noise (no two frames alike), with the titles changing at
+// TitleBytes and twice that: "A - One", then two Cyrillic titles sent in windows-1251.
+struct TRawFormat
+{
+    QString Name;
+    QStringList Options;
+    qint64 TitleBytes;
+    double FrameSeconds;
+};
+
+const std::vector<TRawFormat>& RawFormats()
+{
+    static const std::vector<TRawFormat> formats{
+        {QStringLiteral("noise.mp3"), TAudioTestFixture::Mp3Options(), 32000, KMp3Frame},
+        {QStringLiteral("noise.aac"),
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("96k"),
+          QStringLiteral("-f"), QStringLiteral("adts")},
+         24000,
+         1024.0 / 44100}};
+    return formats;
+}
+
+QString CyrillicTitlesQuery(qint64 TitleBytes)
+{
+    // "Исполнитель - Песня" and "Группа - Вторая", percent-encoded UTF-8; the server sends them in cp1251.
+    return QStringLiteral("metaint=8000&title=0:A%20-%20One&"
+                          "title=%1:%D0%98%D1%81%D0%BF%D0%BE%D0%BB%D0%BD%D0%B8%D1%82%D0%B5%D0%BB%D1%8C%20-%20"
+                          "%D0%9F%D0%B5%D1%81%D0%BD%D1%8F&"
+                          "title=%2:%D0%93%D1%80%D1%83%D0%BF%D0%BF%D0%B0%20-%20%D0%92%D1%82%D0%BE%D1%80%D0%B0%D1%8F&"
+                          "charset=cp1251&loop=0&name=Test%20FM")
+        .arg(TitleBytes)
+        .arg(2 * TitleBytes);
+}
+
+TEST_F(TRadioStreamTest, SavedTracksCarryTagsThatTagLibAndFfprobeRead)
+{
+    for (const TRawFormat& format : RawFormats()) {
+        SCOPED_TRACE(format.Name.toStdString());
+        ASSERT_TRUE(MakeStreamFile(format.Name, 6, format.Options, QStringLiteral("anoisesrc=seed=7:amplitude=0.3")));
+        FEvents.clear();
+        PlayAndRecord(StreamURL(format.Name, CyrillicTitlesQuery(format.TitleBytes)), 2);
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged Группа - Вторая")));
+        TRadioStreamThread::Stop();
+        const QString track = MusicFolder() + QStringLiteral("Test FM/Исполнитель - Песня") +
+                              QFileInfo(format.Name).suffix().prepend(QLatin1Char('.'));
+        ASSERT_TRUE(QFile::exists(track));
+        EXPECT_EQ(DecodeErrors(track), QString());
+
+        const TLibraryTags tags = ReadLibraryTags(track);
+        EXPECT_EQ(tags.Version, 4);
+        EXPECT_TRUE(tags.Utf8);
+        EXPECT_EQ(tags.Title, QStringLiteral("Песня"));
+        EXPECT_EQ(tags.Artist, QStringLiteral("Исполнитель"));
+        EXPECT_EQ(tags.Album, QStringLiteral("Test FM"));
+        EXPECT_EQ(tags.Comment, QStringLiteral("Track saved by Kolvena"));
+        const QDateTime date = QDateTime::fromString(tags.Date, Qt::ISODate);
+        EXPECT_LE(std::abs(date.secsTo(QDateTime::currentDateTime())), 120) << tags.Date.toStdString();
+
+        const QJsonObject probed = ProbeTags(track);
+        EXPECT_EQ(probed[QStringLiteral("title")].toString(), QStringLiteral("Песня"));
+        EXPECT_EQ(probed[QStringLiteral("artist")].toString(), QStringLiteral("Исполнитель"));
+        EXPECT_EQ(probed[QStringLiteral("album")].toString(), QStringLiteral("Test FM"));
+        EXPECT_EQ(probed[QStringLiteral("comment")].toString(), QStringLiteral("Track saved by Kolvena"));
+        EXPECT_EQ(probed[QStringLiteral("date")].toString(), tags.Date);
+
+        // The short tag at the end is there for the players that read only that one, but not after ADTS
+        // frames.
+        TID3v1Tag shortTag;
+        EXPECT_EQ(shortTag.FromBytes(ReadTestFile(track)), track.endsWith(QStringLiteral(".mp3")));
+        EXPECT_EQ(shortTag.Title, track.endsWith(QStringLiteral(".mp3")) ? QStringLiteral("Песня") : QString());
+        QDir(MusicFolder()).removeRecursively();
+    }
+}
+
+TEST_F(TRadioStreamTest, TheLibraryTagNamesTracksWithoutAnArtistAndStretchesToo)
+{
+    const QDateTime start(QDate(2026, 3, 7), QTime(9, 5, 4));
+    const struct
+    {
+        QByteArray MetaTags;
+        QString Title; // empty: the file's name
+        QString Artist;
+    } cases[] = {
+        {"Artist - Song - Live", QStringLiteral("Song - Live"), QStringLiteral("Artist")},
+        {"Just a title", QStringLiteral("Just a title"), {}},
+        {{}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.MetaTags.toStdString());
+        const QString path =
+            TRadioStream::SaveFile(QStringLiteral("Станция"), c.MetaTags, start, QStringLiteral(".mp3"), Mp3Frame())
+                .Path;
+        const TLibraryTags tags = ReadLibraryTags(path);
+        if (c.Title.isEmpty()) {
+            EXPECT_TRUE(tags.Title.startsWith(QStringLiteral("Станция @ 07.03.2026 09.05.04 - ")))
+                << tags.Title.toStdString();
+        } else {
+            EXPECT_EQ(tags.Title, c.Title);
+        }
+        EXPECT_EQ(tags.Artist, c.Artist);
+        EXPECT_EQ(tags.Album, QStringLiteral("Станция"));
+        EXPECT_EQ(tags.Date, QStringLiteral("2026-03-07T09:05:04"));
+        EXPECT_EQ(SavedAudio(path), Mp3Frame());
+    }
+}
+
+// INDEX 01 times of a cue sheet, in seconds, with the TITLE and PERFORMER of each track.
+struct TCueTrackRead
+{
+    QString Title;
+    QString Performer;
+    double Seconds = -1;
+};
+
+std::vector<TCueTrackRead> ReadCueTracks(const QString& Path, QString* FileLine)
+{
+    std::vector<TCueTrackRead> tracks;
+    const QStringList lines = QString::fromUtf8(ReadTestFile(Path)).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (text.startsWith(QStringLiteral("FILE ")))
+            *FileLine = text;
+        else if (text.startsWith(QStringLiteral("TRACK ")))
+            tracks.emplace_back();
+        else if (!tracks.empty() && text.startsWith(QStringLiteral("TITLE ")))
+            tracks.back().Title = text.mid(7).chopped(1);
+        else if (!tracks.empty() && text.startsWith(QStringLiteral("PERFORMER ")))
+            tracks.back().Performer = text.mid(11).chopped(1);
+        else if (!tracks.empty() && text.startsWith(QStringLiteral("INDEX 01 "))) {
+            const QStringList parts = text.mid(9).split(QLatin1Char(':'));
+            if (parts.size() == 3)
+                tracks.back().Seconds = parts[0].toInt() * 60 + parts[1].toInt() + parts[2].toInt() / 75.0;
+        }
+    }
+    return tracks;
+}
+
+TEST_F(TRadioStreamTest, AStretchRecordingGetsACueSheetWithATrackAtEveryTitleChange)
+{
+    for (const TRawFormat& format : RawFormats()) {
+        SCOPED_TRACE(format.Name.toStdString());
+        ASSERT_TRUE(MakeStreamFile(format.Name, 6, format.Options, QStringLiteral("anoisesrc=seed=7:amplitude=0.3")));
+        FEvents.clear();
+        PlayAndRecord(StreamURL(format.Name, CyrillicTitlesQuery(format.TitleBytes)), 3);
+        ASSERT_TRUE(WaitForEvent(QStringLiteral("reTitleChanged Группа - Вторая")));
+        TRadioStreamThread::Stop();
+        const QStringList files = SavedFiles();
+        ASSERT_EQ(files.size(), 1);
+        const QString audioPath = files[0];
+        const QFileInfo audio(audioPath);
+        const QString cuePath = audio.path() + QLatin1Char('/') + audio.completeBaseName() + QStringLiteral(".cue");
+        ASSERT_TRUE(QFile::exists(cuePath));
+        EXPECT_EQ(ReadLibraryTags(audioPath).Title, audio.completeBaseName());
+
+        // Where the recording began in the source: its audio is a slice of the source's bytes.
+        const QByteArray source = ReadTestFile(FServer->Root() + QStringLiteral("/streams/") + format.Name);
+        const qsizetype start = source.indexOf(SavedAudio(audioPath).left(2000));
+        ASSERT_GE(start, 0);
+        ASSERT_LT(start, format.TitleBytes);
+
+        QString fileLine;
+        const std::vector<TCueTrackRead> tracks = ReadCueTracks(cuePath, &fileLine);
+        EXPECT_EQ(fileLine, QStringLiteral("FILE \"%1\" %2")
+                                .arg(audio.fileName(), format.Name.endsWith(QStringLiteral(".mp3"))
+                                                           ? QStringLiteral("MP3")
+                                                           : QStringLiteral("WAVE")));
+        ASSERT_EQ(tracks.size(), 3u);
+        EXPECT_EQ(tracks[0].Title, QStringLiteral("One"));
+        EXPECT_EQ(tracks[0].Performer, QStringLiteral("A"));
+        EXPECT_EQ(tracks[0].Seconds, 0);
+        EXPECT_EQ(tracks[1].Title, QStringLiteral("Песня"));
+        EXPECT_EQ(tracks[1].Performer, QStringLiteral("Исполнитель"));
+        EXPECT_EQ(tracks[2].Title, QStringLiteral("Вторая"));
+        // One audio frame, and the cue's own 1/75 s rounding.
+        const double tolerance = format.FrameSeconds + 0.5 / 75;
+        EXPECT_NEAR(tracks[1].Seconds, SourceSeconds(format.Name, start, format.TitleBytes), tolerance);
+        EXPECT_NEAR(tracks[2].Seconds, SourceSeconds(format.Name, start, 2 * format.TitleBytes), tolerance);
+        QDir(MusicFolder()).removeRecursively();
+    }
 }
 
 TEST_F(TRadioStreamTest, TakesWholeFramesOutOfTheBufferAcrossConnections)
@@ -292,7 +530,7 @@ TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
     const TID3v1Tag tag = ReadTag(saved);
     EXPECT_EQ(tag.Title, QStringLiteral("Song?"));
     EXPECT_EQ(tag.Artist, QStringLiteral("Artist"));
-    EXPECT_EQ(ReadTestFile(saved).left(audio.size()), audio);
+    EXPECT_EQ(SavedAudio(saved), audio);
 
     EXPECT_EQ(TRadioStream::SaveFile(QStringLiteral("Radio: Best/FM."), "Artist - Song?", start,
                                      QStringLiteral(".mp3"), audio)
@@ -305,8 +543,11 @@ TEST_F(TRadioStreamTest, NamesSavedFilesAfterTheTrackOrTheStationAndTime)
     EXPECT_TRUE(QFileInfo(plain).fileName().startsWith(QStringLiteral("Station @ 07.03.2026 09.05.04 - ")))
         << plain.toStdString();
     EXPECT_TRUE(plain.endsWith(QStringLiteral(".aac")));
-    EXPECT_EQ(ReadTag(plain).Title, QString());
-    EXPECT_EQ(ReadTag(plain).Comment, QStringLiteral("Track saved by Kolvena"));
+    // An ADTS file has its tag before the audio only.
+    EXPECT_FALSE(TID3v1Tag().FromBytes(ReadTestFile(plain)));
+    EXPECT_EQ(ReadLibraryTags(plain).Title, QStringLiteral("Just a title"));
+    EXPECT_EQ(ReadLibraryTags(plain).Comment, QStringLiteral("Track saved by Kolvena"));
+    EXPECT_EQ(SavedAudio(plain), audio);
 
     const TRecordingSave nothing =
         TRadioStream::SaveFile(QStringLiteral("Station"), "A - B", start, QStringLiteral(".mp3"), {});
@@ -376,7 +617,7 @@ TEST_F(TRadioStreamTest, AFileThatCannotBeWrittenUnderItsNameIsKeptUnderAFallbac
     EXPECT_TRUE(kept.Failed);
     EXPECT_TRUE(kept.Path.startsWith(MusicFolder() + QStringLiteral("Recording @ 07.03.2026 09.05.04 - ")))
         << kept.Path.toStdString();
-    EXPECT_EQ(ReadTestFile(kept.Path).left(audio.size()), audio);
+    EXPECT_EQ(SavedAudio(kept.Path), audio);
     EXPECT_EQ(FSaved, QStringList{kept.Path});
 
     // Without a usable music folder the audio stays beside the recording buffer.
