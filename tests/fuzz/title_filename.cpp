@@ -77,9 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QFile file(save.Path);
     FUZZ_CHECK(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    FUZZ_CHECK(content.size() == audio.size() + TID3v1Tag::KTagSize && content.startsWith(audio));
+    // The file is the library tag (ID3v2, its size in the header's last four 7-bit bytes), the audio and,
+    // except in an ADTS file, the ID3v1 tag.
+    FUZZ_CHECK(content.size() >= 10 && content.startsWith("ID3"));
+    qsizetype libraryTagSize = 10;
+    for (int i = 6; i < 10; ++i)
+        libraryTagSize += qsizetype(content[i] & 0x7f) << (7 * (9 - i));
+    const bool adts = save.Path.endsWith(QStringLiteral(".aac"));
+    FUZZ_CHECK(content.size() == libraryTagSize + audio.size() + (adts ? 0 : TID3v1Tag::KTagSize));
+    FUZZ_CHECK(content.mid(libraryTagSize, audio.size()) == audio);
     TID3v1Tag tag;
-    FUZZ_CHECK(tag.FromBytes(content));
+    FUZZ_CHECK(adts || tag.FromBytes(content));
     file.close();
     FUZZ_CHECK(QFile::remove(save.Path));
     if (names.size() == 2)
