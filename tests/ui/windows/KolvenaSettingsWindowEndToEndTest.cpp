@@ -108,7 +108,8 @@ bool WaitForTwoChanges(const QRect& area)
 }
 
 // Opens the main window's system menu (one more window of the program) and chooses an item by keys:
-// the visible items are hide, update, catalogue update, settings, music folder, about and quit.
+// the visible items are hide, update, catalogue update, settings, music folder, about, the sleep timer
+// and quit. Items are counted from the top.
 void ChooseFromSystemMenu(const QRect& mainWindow, int openWindows, const QStringList& keys)
 {
     Click(mainWindow, KSystemMenuButton);
@@ -117,7 +118,7 @@ void ChooseFromSystemMenu(const QRect& mainWindow, int openWindows, const QStrin
 }
 
 const QStringList KSettingsItem = {"Down", "Down", "Down", "Down", "Return"};
-const QStringList KAboutItem = {"Up", "Up", "Return"};
+const QStringList KAboutItem = {"Down", "Down", "Down", "Down", "Down", "Down", "Return"};
 
 // Brings the window whose title matches to the front (the virtual display has no window manager) and
 // waits until its area has settled.
