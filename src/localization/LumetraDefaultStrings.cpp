@@ -30,7 +30,7 @@ constexpr TLumetraDefaultString DefaultStrings[] = {
     {u"ProxyGroupBox_Caption", u"Использовать прокси"},
     {u"ProxyAddressLabel_Caption", u"Адрес:"},
     {u"ProxyPortLabel_Caption", u"Порт:"},
-    {u"ProxyCautionLabel_Caption", u"Меняя данные настройки, вы меняете системные настройки прокси."},
+    {u"ProxyCautionLabel_Caption", u"Эти настройки действуют для всех соединений программы."},
     {u"ReconnectGroupBox_Caption", u"Переподключаться при обрыве связи"},
     {u"ReconnectAttempsNumberLabel_Caption", u"Максимальное количество попыток переподключения"},
     {u"InterfaceLanguageGroupBox_Caption", u"Выбор языка интерфейса"},
