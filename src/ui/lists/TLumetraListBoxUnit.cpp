@@ -106,6 +106,34 @@ double NextPlayTimerTick(double timer)
     return timer + 1000 / KMillisecondsPerDay;
 }
 
+TPlaybackRepaint FollowPlaybackEvent(const TPlaybackKeys& keys, TPlayingPanelState& state, QTimer& timer,
+                                     const TMessage& message)
+{
+    switch (static_cast<TRadioStreamEventType>(message.WParam)) {
+    case reQueryPlay: {
+        const TPlayQueryRecord query = GetPlayQueryRecord(message);
+        if (query.IDType != keys.Kind)
+            return TPlaybackRepaint::None;
+        keys.Playing = QString::fromUtf8(query.StringID);
+        keys.Failed.clear();
+        state.State = psConnecting;
+        return TPlaybackRepaint::VisibleRows;
+    }
+    case reStopped:
+        timer.stop();
+        keys.Playing.clear();
+        state.BufferingPercent = 0;
+        state.Tags.clear();
+        return TPlaybackRepaint::VisibleRows;
+    case reError:
+        keys.Failed = keys.Playing;
+        keys.ErrorCode = GetMessageInteger(message);
+        return TPlaybackRepaint::None;
+    default:
+        return FollowPlayingState(state, timer, message) ? TPlaybackRepaint::PlayingRow : TPlaybackRepaint::None;
+    }
+}
+
 TLumetraCustomListBox::TLumetraCustomListBox(QObject* owner, QWidget* scrollBox, QScrollBar* scrollBar,
                                              TPanelClass panelClass)
     : TPopupMenuListBox(owner, scrollBox, scrollBar, std::move(panelClass)), FTimer(new QTimer(owner))
@@ -286,32 +314,16 @@ void TLumetraCustomListBox::TimerTick()
 
 void TLumetraCustomListBox::PlaybackEventMessage(const TMessage& message)
 {
-    switch (static_cast<TRadioStreamEventType>(message.WParam)) {
-    case reQueryPlay: {
-        const TPlayQueryRecord query = GetPlayQueryRecord(message);
-        if (query.IDType != pqStationEncodedID)
-            return;
-        PlayingStationEncodedID = QString::fromUtf8(query.StringID);
-        ErrorStationEncodedID.clear();
-        PlayingPanelState.State = psConnecting;
+    switch (FollowPlaybackEvent({pqStationEncodedID, PlayingStationEncodedID, ErrorStationEncodedID, ErrorCode},
+                                PlayingPanelState, *FTimer, message)) {
+    case TPlaybackRepaint::VisibleRows:
         RepaintVisibleItems();
-        return;
-    }
-    case reStopped:
-        FTimer->stop();
-        PlayingStationEncodedID.clear();
-        RepaintVisibleItems();
-        PlayingPanelState.BufferingPercent = 0;
-        PlayingPanelState.Tags.clear();
-        return;
-    case reError:
-        ErrorStationEncodedID = PlayingStationEncodedID;
-        ErrorCode = GetMessageInteger(message);
-        return;
-    default:
-        if (FollowPlayingState(PlayingPanelState, *FTimer, message))
-            RepaintPlayingItem();
-        return;
+        break;
+    case TPlaybackRepaint::PlayingRow:
+        RepaintPlayingItem();
+        break;
+    case TPlaybackRepaint::None:
+        break;
     }
 }
 

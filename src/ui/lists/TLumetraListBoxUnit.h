@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include "core/LumetraMessages.h"
 #include "platform/messages/TMessageWindow.h"
 #include "ui/lists/TPopupMenuListBoxUnit.h"
 
@@ -50,6 +51,29 @@ struct TPlayingPanelState
 bool FollowPlayingState(TPlayingPanelState& state, QTimer& timer, const TMessage& message);
 // The elapsed time one tick of that timer later, in days.
 double NextPlayTimerTick(double timer);
+
+// The rows a playback event asks a station list to repaint.
+enum class TPlaybackRepaint
+{
+    None,
+    VisibleRows,
+    PlayingRow,
+};
+
+// What a station list keeps of the playback, its rows known by keys of one kind (a catalogue station's
+// encoded id, or a user station's stream address).
+struct TPlaybackKeys
+{
+    TPlayQueryStringIDType Kind;
+    QString& Playing; // the key of the station playing; empty when none
+    QString& Failed;  // the key of the station whose play ended in an error
+    int& ErrorCode;
+};
+
+// Follows any playback event: a request for a station of the list's kind, the stop and the error by the
+// list's keys, everything else through FollowPlayingState.
+TPlaybackRepaint FollowPlaybackEvent(const TPlaybackKeys& keys, TPlayingPanelState& state, QTimer& timer,
+                                     const TMessage& message);
 
 // The menu items a station list shows and acts on, found by object name in the shared list menu.
 struct TStationMenuItems

@@ -177,32 +177,16 @@ void TLumetraUserStationsListBox::TimerTick()
 
 void TLumetraUserStationsListBox::PlaybackEventMessage(const TMessage& message)
 {
-    switch (static_cast<TRadioStreamEventType>(message.WParam)) {
-    case reQueryPlay: {
-        const TPlayQueryRecord query = GetPlayQueryRecord(message);
-        if (query.IDType != pqStreamURL)
-            return;
-        PlayingStreamURL = QString::fromUtf8(query.StringID);
-        ErrorStationStreamURL.clear();
-        PlayingPanelState.State = psConnecting;
+    switch (FollowPlaybackEvent({pqStreamURL, PlayingStreamURL, ErrorStationStreamURL, ErrorCode}, PlayingPanelState,
+                                *FTimer, message)) {
+    case TPlaybackRepaint::VisibleRows:
         RepaintVisibleItems();
-        return;
-    }
-    case reStopped:
-        FTimer->stop();
-        PlayingStreamURL.clear();
-        RepaintVisibleItems();
-        PlayingPanelState.BufferingPercent = 0;
-        PlayingPanelState.Tags.clear();
-        return;
-    case reError:
-        ErrorStationStreamURL = PlayingStreamURL;
-        ErrorCode = GetMessageInteger(message);
-        return;
-    default:
-        if (FollowPlayingState(PlayingPanelState, *FTimer, message))
-            RepaintPlayingItem();
-        return;
+        break;
+    case TPlaybackRepaint::PlayingRow:
+        RepaintPlayingItem();
+        break;
+    case TPlaybackRepaint::None:
+        break;
     }
 }
 
