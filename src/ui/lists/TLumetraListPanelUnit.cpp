@@ -256,9 +256,9 @@ void TLumetraListPanel::FillBitrates(const std::function<bool(int bitrate, bool 
 void TLumetraListPanel::LoadBitrates()
 {
     const int bitrateID = ListBox().BitrateID();
-    const auto [low, high] = ListBox().BitrateRange();
+    const std::pair<int, int> range = ListBox().BitrateRange();
     FillBitrates([&](int value, bool isPlayingChoice) {
-        return bitrateID == -1 || (value != -1 && low <= value && value <= high) || isPlayingChoice;
+        return bitrateID == -1 || (value != -1 && range.first <= value && value <= range.second) || isPlayingChoice;
     });
 }
 
