@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "app/KolvenaStartup.h"
+#include "core/ProcessMemory.h"
 #include "ui/windows/TLumetraUpdateOfferDialogUnit.h"
 #include "update/Updater.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     // Qt takes the first thread that uses it for the main thread, and delivers the window system's
     // input only there: this thread claims it before the update check's thread can.
     QThread::currentThread();
+    KeepLargeBlocksOutOfTheHeap();
     // The log goes to standard error, which may be a pipe whose reader has gone (an instance started by
     // a restart keeps the pipe of the one that started it): writing there fails instead of ending the
     // program.

@@ -5,10 +5,12 @@
 #include <QTextStream>
 
 #include "cli/TKolvenaCli.h"
+#include "core/ProcessMemory.h"
 #include "core/TLumetraRegistrySettingsUnit.h"
 
 int main(int argc, char** argv)
 {
+    KeepLargeBlocksOutOfTheHeap();
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
