@@ -2,7 +2,7 @@
 """Long runs of `kolvena-cli play`: a real Icecast restarted again and again, and a day of audio in minutes.
 
     long_runs.py --cli BUILD/bin/kolvena-cli restarts [--count 100]
-    long_runs.py --cli BUILD/bin/kolvena-cli accelerated [--hours 24]
+    long_runs.py --cli BUILD/bin/kolvena-cli accelerated [--hours 24] [--title-seconds 10] [--record MODE]
 
 restarts: starts icecast2 on 127.0.0.1 with an ffmpeg source and plays its mount with --record 2. Each
 round sets a new title "Artist - Track N" through the admin interface, waits until the player shows it,
@@ -14,10 +14,12 @@ reconnection is shortened to half a second (KOLVENA_TEST_RECONNECT_STEP_MS=100) 
 take minutes; everything else is the program's own.
 
 accelerated: plays a looped 128 kbps MP3 from the project's fixture server as fast as the player takes it
-(pace=none) into the unpaced null output, with a new title every 10 s of audio (so the recording buffer
-is emptied at every title, as while listening). The audio played is counted by the titles reached. Samples
-the player's resident memory (VmRSS), open files (/proc/PID/fd), threads (/proc/PID/task) and the size of
-its recording buffer every 2 s, and reports them at every hour of audio.
+(pace=none) into the unpaced null output, with a new title every 10 s of audio by default (so the
+recording buffer is emptied at every title, as while listening). With --record the player records too
+(mode 2: a file per title); the saved files are counted and removed as they come, so that a day of audio
+does not fill the disk. The audio played is counted by the titles reached. Samples the player's resident
+memory (VmRSS), open files (/proc/PID/fd), threads (/proc/PID/task) and the size of its recording buffer
+every 2 s, and reports them at every hour of audio.
 
 Everything it starts, it stops; the player runs in a private user folder (HOME and XDG folders).
 """
@@ -204,14 +206,16 @@ def run_accelerated(args, folder: pathlib.Path):
                                "--root", str(root), "--port-file", str(port_file),
                                "--max-seconds", str(args.hours * 3600)])
     player = None
-    seconds_per_title = 10
+    seconds_per_title = args.title_seconds
+    saved = 0
     try:
         if not wait_until(port_file.exists, 15):
             raise RuntimeError("the fixture server did not start")
         port = int(port_file.read_text())
         url = (f"http://127.0.0.1:{port}/stream/tone.mp3?pace=none&br=128&titleeach=1&"
                f"metaint={16000 * seconds_per_title}&title=0:Artist%20-%20Track")
-        player = Player(args.cli, ["--url", url], folder, {"KOLVENA_AUDIO_OUTPUT": "null-unpaced"})
+        recording = ["--record", str(args.record)] if args.record else []
+        player = Player(args.cli, ["--url", url, *recording], folder, {"KOLVENA_AUDIO_OUTPUT": "null-unpaced"})
         started = time.monotonic()
         target = args.hours * 3600 // seconds_per_title
         hour = 3600 // seconds_per_title
@@ -220,6 +224,7 @@ def run_accelerated(args, folder: pathlib.Path):
             if player.process.poll() is not None:
                 raise RuntimeError("the player ended: " + " | ".join(player.lines[-8:]))
             time.sleep(2)
+            saved += remove_saved_files(player.home / "Music")
             titles = player.count("reTitleChanged")
             samples.append((titles, player.sample()))
             if titles >= (len(rows) + 1) * hour:
@@ -231,7 +236,8 @@ def run_accelerated(args, folder: pathlib.Path):
         resident = [sample[0] for sample in after_first_hour]
         print(f"{args.hours} h of audio in {time.monotonic() - started:.0f} s; "
               f"{player.count('reTitleChanged')} titles, {player.count('reLinkState 0')} stalls, "
-              f"{player.count('reError')} errors; Ctrl-C: exit code {code} in {interrupt:.2f} s")
+              f"{player.count('reError')} errors; {saved + remove_saved_files(player.home / 'Music')} files "
+              f"saved; Ctrl-C: exit code {code} in {interrupt:.2f} s")
         print(f"after the first hour: RSS {min(resident) / 1024:.1f} to {max(resident) / 1024:.1f} MiB "
               f"(spread {(max(resident) - min(resident)) / 1024:.2f} MiB); open files "
               f"{sorted({sample[1] for sample in after_first_hour})}; threads "
@@ -243,12 +249,24 @@ def run_accelerated(args, folder: pathlib.Path):
         stop(server)
 
 
+def remove_saved_files(music: pathlib.Path) -> int:
+    """Removes the recordings the player has finished (a file being written still has its temporary
+    name); returns how many."""
+    finished = [path for path in music.rglob("*.mp3") if path.is_file()]
+    for path in finished:
+        path.unlink()
+    return len(finished)
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cli", required=True)
     commands = parser.add_subparsers(dest="command", required=True)
     commands.add_parser("restarts").add_argument("--count", type=int, default=100)
-    commands.add_parser("accelerated").add_argument("--hours", type=int, default=24)
+    accelerated = commands.add_parser("accelerated")
+    accelerated.add_argument("--hours", type=int, default=24)
+    accelerated.add_argument("--title-seconds", type=int, default=10)
+    accelerated.add_argument("--record", type=int, choices=(1, 2, 3))
     args = parser.parse_args()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="kolvena-long-"))
     os.chmod(folder, 0o755)

@@ -1,6 +1,8 @@
 #include "audio/TRadioStreamUnit.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include <QDebug>
 #include <QDir>
@@ -43,8 +45,9 @@ QString StreamFileName(const QString& RadiostationTitle, const QDateTime& Record
            QDateTime::currentDateTime().toString(QStringLiteral("HH.mm.ss"));
 }
 
-// Writes the file under a unique name made from Path; the saved path, or empty when it failed.
-QString WriteFile(const QString& Path, const QByteArray& Contents)
+// Writes the pieces one after another as the file under a unique name made from Path; the saved path, or
+// empty when it failed.
+QString WriteFile(const QString& Path, std::span<const QByteArrayView> Contents)
 {
     const QString path = GetUniqueFilePath(Path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -52,9 +55,12 @@ QString WriteFile(const QString& Path, const QByteArray& Contents)
     if (TRadioStream::OnBeforeSave)
         TRadioStream::OnBeforeSave(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Contents) != Contents.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
         return {};
-    return path;
+    for (const QByteArrayView piece : Contents)
+        if (file.write(piece.data(), piece.size()) != piece.size())
+            return {};
+    return file.commit() ? path : QString();
 }
 
 // The ID3v2 tag: the ID3v1 tag's artist and title, or the whole track title (the file's name when there is
@@ -177,7 +183,7 @@ QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioF
         Recreate();
     }
     taken->seek(0);
-    const QByteArray data = taken->readAll();
+    QByteArray data = taken->readAll();
     taken.reset();
     const std::uint64_t relative = Position > first ? Position - first : 0;
     const auto position =
@@ -207,7 +213,10 @@ QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioF
             FFirstPosition = first + static_cast<std::uint64_t>(cut);
         }
     }
-    return HasStreamFrames(AudioFormat) ? JoinFramesBefore(data, frames, cut) : data.left(cut);
+    if (HasStreamFrames(AudioFormat))
+        return JoinFramesBefore(std::move(data), frames, cut);
+    data.truncate(cut);
+    return data;
 }
 
 void TRadioStream::ClearBuffer()
@@ -249,8 +258,9 @@ TRecordingSave TRadioStream::SaveFile(const QString& RadiostationTitle, const QB
     // An ADTS file gets the ID3v2 tag alone: FFmpeg-based players drop the ID3v2 tag of an ADTS file that
     // ends with an ID3v1 tag, and 128 bytes that are no ADTS frame trouble strict decoders.
     const QByteArray shortTag = Extension == QStringLiteral(".aac") ? QByteArray() : tag->ToBytes();
-    const QByteArray contents =
-        LibraryTag(RadiostationTitle, MetaTags, name, RecordStartTime, *tag) + Audio + shortTag;
+    // The audio is written between the tags rather than joined with them: a recording may be hours long.
+    const QByteArray libraryTag = LibraryTag(RadiostationTitle, MetaTags, name, RecordStartTime, *tag);
+    const std::array<QByteArrayView, 3> contents{libraryTag, Audio, shortTag};
     const QString wanted = FolderForStation(RadiostationTitle) + RemoveInvalidFileNameChars(name + Extension);
     TRecordingSave save{WriteFile(wanted, contents), false};
     if (save.Path.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "audio/TStreamFramesUnit.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/LumetraUtils.h"
 
@@ -132,14 +133,17 @@ double FramesSecondsBefore(const std::vector<TStreamFrame>& Frames, qsizetype Cu
     return seconds;
 }
 
-QByteArray JoinFramesBefore(const QByteArray& Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut)
+QByteArray JoinFramesBefore(QByteArray Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut)
 {
-    QByteArray result;
-    result.reserve(Cut);
+    // Frames come in order, so each one moves towards the start, never over bytes still to be moved.
+    char* bytes = Data.data();
+    qsizetype joined = 0;
     for (const TStreamFrame& frame : Frames) {
         if (frame.End() > Cut)
             break;
-        result.append(Data.constData() + frame.FOffset, frame.FLength);
+        std::memmove(bytes + joined, bytes + frame.FOffset, static_cast<std::size_t>(frame.FLength));
+        joined += frame.FLength;
     }
-    return result;
+    Data.truncate(joined);
+    return Data;
 }

@@ -30,5 +30,6 @@ qsizetype FindFrameCut(const std::vector<TStreamFrame>& Frames, qsizetype Positi
 // The sound of the whole frames that end at or before Cut, in seconds.
 double FramesSecondsBefore(const std::vector<TStreamFrame>& Frames, qsizetype Cut);
 
-// The bytes of the whole frames that end at or before Cut.
-QByteArray JoinFramesBefore(const QByteArray& Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut);
+// The bytes of the whole frames that end at or before Cut, moved together inside Data (a recording may
+// be hours long: it is not copied).
+QByteArray JoinFramesBefore(QByteArray Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut);
