@@ -18,6 +18,11 @@ QString Quoted(const QString& Text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+QString SheetPathBeside(const QFileInfo& Audio)
+{
+    return Audio.path() + QLatin1Char('/') + Audio.completeBaseName() + QStringLiteral(".cue");
+}
+
 } // namespace
 
 void TCueSheet::AddTrack(double Seconds, const QByteArray& StreamTitle)
@@ -59,7 +64,21 @@ QByteArray TCueSheet::ToText(const QString& AudioFileName, const QString& Statio
 bool TCueSheet::SaveBeside(const QString& AudioPath, const QString& StationTitle) const
 {
     const QFileInfo audio(AudioPath);
-    QSaveFile file(audio.path() + QLatin1Char('/') + audio.completeBaseName() + QStringLiteral(".cue"));
+    QSaveFile file(SheetPathBeside(audio));
     const QByteArray text = ToText(audio.fileName(), StationTitle);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+bool TCueSheet::RemoveBeside(const QString& AudioPath)
+{
+    const QFileInfo audio(AudioPath);
+    QFile file(SheetPathBeside(audio));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The FILE line comes third, after the station and the title; a recording of the same name in
+    // another format may own the sheet.
+    constexpr qint64 KHeadBytes = 64 * 1024;
+    const bool ours = file.read(KHeadBytes).contains("\nFILE " + Quoted(audio.fileName()).toUtf8() + ' ');
+    file.close();
+    return ours && file.remove();
 }

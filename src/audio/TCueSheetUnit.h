@@ -19,6 +19,9 @@ public:
     QByteArray ToText(const QString& AudioFileName, const QString& StationTitle) const;
     // Writes the sheet as AudioPath with the extension ".cue"; false when it cannot be written.
     bool SaveBeside(const QString& AudioPath, const QString& StationTitle) const;
+    // Removes the sheet beside AudioPath when it was written for that file (its FILE names it); whether
+    // one was removed.
+    static bool RemoveBeside(const QString& AudioPath);
 
     // "mm:ss:ff", 75 frames a second, the minutes going past 99 when they must.
     static QString FormatTime(double Seconds);

@@ -58,3 +58,20 @@ TEST(TCueSheet, IsSavedBesideTheAudioAndAFailureLeavesTheAudioAlone)
     EXPECT_FALSE(sheet.SaveBeside(blocked, QStringLiteral("FM")));
     EXPECT_EQ(ReadTestFile(audio), "audio");
 }
+
+TEST(TCueSheet, IsRemovedWithItsRecordingOnly)
+{
+    QTemporaryDir folder;
+    TCueSheet sheet;
+    sheet.AddTrack(0, "A - B");
+    const QString mp3 = folder.filePath(QStringLiteral("FM @ 1 \"x\".mp3"));
+    const QString aac = folder.filePath(QStringLiteral("FM @ 1 \"x\".aac"));
+    const QString sheetPath = folder.filePath(QStringLiteral("FM @ 1 \"x\".cue"));
+    ASSERT_TRUE(sheet.SaveBeside(mp3, QStringLiteral("FM")));
+
+    EXPECT_FALSE(TCueSheet::RemoveBeside(aac)); // the same name in another format owns no sheet
+    EXPECT_TRUE(QFile::exists(sheetPath));
+    EXPECT_TRUE(TCueSheet::RemoveBeside(mp3));
+    EXPECT_FALSE(QFile::exists(sheetPath));
+    EXPECT_FALSE(TCueSheet::RemoveBeside(mp3)); // none left
+}

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "audio/TAudioEngineUnit.h"
 #include "audio/TAudioFileStreamUnit.h"
+#include "audio/TCueSheetUnit.h"
 #include "catalogue/TLumetraFilesDataUnit.h"
 #include "core/LumetraMessages.h"
 #include "core/LumetraUtils.h"
@@ -183,6 +185,8 @@ void TFileListBox::Add(const QString& filePath)
 void TFileListBox::Delete(const QString& filePath)
 {
     FData->Delete(filePath);
+    if (!QFile::exists(filePath))
+        TCueSheet::RemoveBeside(filePath);
 }
 
 QString TFileListBox::ItemPath(int index) const

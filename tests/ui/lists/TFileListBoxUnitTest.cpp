@@ -21,6 +21,7 @@
 #include "TCatalogueFixture.h"
 #include "audio/TAudioEngineUnit.h"
 #include "audio/TAudioFileStreamUnit.h"
+#include "audio/TCueSheetUnit.h"
 #include "audio/TRadioStreamThreadUnit.h"
 #include "catalogue/TLumetraFilesDataUnit.h"
 #include "core/LumetraMessages.h"
@@ -289,12 +290,16 @@ TEST_F(TFileListTest, SavedRecordingAddsItsRowOrReplacesTheRowOfTheSameFile)
     EXPECT_EQ(Titles(), (QStringList{"Older", "Artist - New", "Old"}));
 }
 
-// Deleting asks first: a yes deletes the file and its row, a no keeps both. The playing file's row offers
-// no deletion.
+// Deleting asks first: a yes deletes the file, its row and its cue sheet, a no keeps them. The playing
+// file's row offers no deletion.
 TEST_F(TFileListTest, DeleteAsksThenRemovesTheFileAndItsRow)
 {
     const QString first = MakeBroken("First.mp3", Today(10));
     const QString second = MakeBroken("Second.mp3", Today(9));
+    TCueSheet sheet;
+    sheet.AddTrack(0, "A - B");
+    ASSERT_TRUE(sheet.SaveBeside(second, "FM"));
+    const QString sheetPath = Folder() + "Second.cue";
     Open();
     QStringList asked;
     bool answer = false;
@@ -307,12 +312,14 @@ TEST_F(TFileListTest, DeleteAsksThenRemovesTheFileAndItsRow)
     WaitForFilter();
     EXPECT_EQ(asked, QStringList{second});
     EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_TRUE(QFileInfo::exists(sheetPath));
     EXPECT_EQ(Titles(), (QStringList{"First", "Second"}));
 
     answer = true;
     ChooseFromMenu(1, TFileMenuItems::DeleteFile);
     WaitForFilter();
     EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(sheetPath));
     EXPECT_EQ(Titles(), QStringList{"First"});
 
     EXPECT_EQ(VisibleMenuItems(0), (QStringList{"PlayMenuItem", "PlayFileDividerMenuItem",
