@@ -2,6 +2,8 @@
 // holds, loading it neither fails nor crashes; a damaged file is moved aside (the hive then starts
 // empty); a hive that loaded saves, and what it saves loads to the same keys and values.
 
+#include <filesystem>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -33,6 +35,17 @@ QStringList KeyPathsOfLoadedFile(const QByteArray& content)
     return QJsonDocument::fromJson(content).object().value("keys").toObject().keys();
 }
 
+// Removes the files the hive moved aside; how many there were. Listed without Qt's name filters, whose
+// pattern compiled at every input took half of the run's time.
+int RemoveFilesMovedAside(const QDir& folder)
+{
+    int removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(folder.path()).toStdString()))
+        if (entry.path().filename().string().starts_with("registry.hive.damaged-"))
+            removed += std::filesystem::remove(entry.path()) ? 1 : 0;
+    return removed;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -46,8 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = TRegistryHive::HiveFilePath();
     const QDir folder = QFileInfo(path).dir();
     QDir().mkpath(folder.path());
-    for (const QString& damaged : folder.entryList({"registry.hive.damaged-*"}, QDir::Files))
-        QFile::remove(folder.filePath(damaged));
     WriteFuzzFile(path, FuzzInput(data, size));
 
     QStringList paths;
@@ -56,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TRegistryHive hive;
         const bool movedAside = !QFile::exists(path);
         if (movedAside) {
-            FUZZ_CHECK(!folder.entryList({"registry.hive.damaged-*"}, QDir::Files).isEmpty());
+            FUZZ_CHECK(RemoveFilesMovedAside(folder) == 1);
             FUZZ_CHECK(!hive.HasKeyOrDescendant(QStringLiteral("x")));
             return 0;
         }
