@@ -127,6 +127,16 @@ protected:
         return curl.readAllStandardOutput();
     }
 
+    // What the server has received from the source on the mount so far, from its statistics.
+    qint64 SourceBytesRead()
+    {
+        const QByteArray stats = Admin(QStringLiteral("/admin/stats?mount=/") + FMount);
+        const QByteArray open = "<total_bytes_read>";
+        const qsizetype start = stats.indexOf(open);
+        const qsizetype end = stats.indexOf("</total_bytes_read>", start);
+        return start < 0 || end < 0 ? 0 : stats.mid(start + open.size(), end - start - open.size()).toLongLong();
+    }
+
     void SetTitle(const QString& Title)
     {
         ASSERT_TRUE(Admin(QStringLiteral("/admin/metadata?mount=/%1&mode=updinfo&song=").arg(FMount) +
@@ -185,8 +195,9 @@ TEST_F(TIcecastEndToEndTest, StartsAnOggVorbisStreamOnTheServersBurst)
                                 QStringLiteral("96k")},
                                QStringLiteral("anoisesrc=amplitude=0.2:sample_rate=44100")));
     StartSource(QStringLiteral("tone.ogg"), QStringLiteral("ogg"), QStringLiteral("application/ogg"));
-    // A full burst (64 KiB, over five seconds of this stream) waits for every listener.
-    WaitUntil([] { return false; }, 6500ms);
+    // A full burst (64 KiB, over five seconds of this stream) waits for every listener once the source has
+    // sent more than that; a busy machine slows the source down, so the test asks the server.
+    ASSERT_TRUE(WaitUntil([&] { return SourceBytesRead() > 80000; }, 30s));
     FCli.start(qEnvironmentVariable("KOLVENA_BIN_DIR") + QStringLiteral("/kolvena-cli"),
                {QStringLiteral("play"), QStringLiteral("--url"), MountURL()});
     ASSERT_TRUE(WaitForLine(QStringLiteral("rePlaying 0"))) << FOutput.Lines().join(QLatin1Char(' ')).toStdString();
@@ -196,9 +207,11 @@ TEST_F(TIcecastEndToEndTest, StartsAnOggVorbisStreamOnTheServersBurst)
         if (line.startsWith(QLatin1String("reBuffering")))
             buffering.append(line);
     }
-    // One look at the buffer finds it filled: no climb of a few per cent a second.
-    ASSERT_EQ(buffering.size(), 1) << buffering.join(QLatin1Char(' ')).toStdString();
-    EXPECT_GT(buffering.first().mid(12).toInt(), 75);
+    // The buffer is looked at every 10 ms, and a climb of a few per cent a second would report every
+    // per cent. The burst fills it at the first look, or at the second when the first came before the
+    // burst arrived on a busy machine.
+    ASSERT_LE(buffering.size(), 2) << buffering.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(buffering.last().mid(12).toInt(), 75) << buffering.join(QLatin1Char(' ')).toStdString();
     ::kill(static_cast<pid_t>(FCli.processId()), SIGINT);
     ASSERT_TRUE(FCli.waitForFinished(10000));
     EXPECT_EQ(FCli.exitCode(), 0);
