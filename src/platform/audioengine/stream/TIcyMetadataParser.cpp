@@ -50,7 +50,8 @@ void TIcyMetadataParser::Feed(const char* Data, std::size_t Size, const TAudioPr
 
 std::uint64_t ParseIcyMetadataInterval(const std::string& Value)
 {
-    const auto first = Value.find_first_not_of(" \t");
+    // Blanks and line ends around the number are trimmed alike: a value of nothing else is no number.
+    const auto first = Value.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) {
         return 0;
     }
