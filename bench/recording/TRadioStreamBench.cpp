@@ -2,7 +2,9 @@
 // in the buffer, then one TakeBuffer that cuts it five seconds before its end, as a title change after
 // an hour without one does. While the take runs, a second thread plays the network thread: it writes
 // one frame every millisecond and notes how long each Write waited. WriteWaitMaxMs is the longest such
-// wait, the time the take kept the network thread from the buffer.
+// wait, the time the take kept the network thread from the buffer. HeldAnonMiB is how much anonymous
+// memory (heap, not the file's own pages) the process holds more while it holds the taken audio, as a save
+// does while it writes the file.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +14,25 @@
 #include <thread>
 
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "audio/TRadioStreamUnit.h"
 #include "core/LumetraUtils.h"
 
 namespace {
+
+// The process's resident anonymous memory in MiB.
+double ResidentAnonMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
 
 constexpr int KFramesPerSecond = 16000 / 417; // 128 kbit/s in 417-byte frames, about 38.3 a second
 constexpr int KSecondsPerHour = 3600;
@@ -43,6 +58,7 @@ void BM_TakeBufferOfOneHour(benchmark::State& State)
 {
     const QByteArray frame = Mp3Frame();
     double longestWait = 0;
+    double heldAnon = 0;
     for (auto _ : State) {
         State.PauseTiming();
         FillOneHour();
@@ -58,15 +74,19 @@ void BM_TakeBufferOfOneHour(benchmark::State& State)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        const double anonBefore = ResidentAnonMiB();
         State.ResumeTiming();
-        benchmark::DoNotOptimize(TRadioStream::TakeBuffer(end - 5 * 16000, CTYPE_STREAM_MP3));
+        auto taken = TRadioStream::TakeBuffer(end - 5 * 16000, CTYPE_STREAM_MP3);
+        benchmark::DoNotOptimize(taken);
         State.PauseTiming();
+        heldAnon = std::max(heldAnon, ResidentAnonMiB() - anonBefore);
         taking = false;
         network.join();
         State.ResumeTiming();
     }
     State.counters["BufferMB"] = KSecondsPerHour * KFramesPerSecond * 417 / 1e6;
     State.counters["WriteWaitMaxMs"] = longestWait;
+    State.counters["HeldAnonMiB"] = heldAnon;
 }
 BENCHMARK(BM_TakeBufferOfOneHour)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,5 +1,7 @@
 #include "audio/TRadioEncoderUnit.h"
 
+#include <memory>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -68,13 +70,13 @@ TRecordingSave TRadioEncoder::Save(const QString& RadiostationTitle, const QByte
         return {};
     const TOutcome outcome = FOutcome;
     FOutcome = TOutcome::None;
-    QFile file(TLumetraPathManager::GetEncodedBufferFilePath());
-    if (outcome == TOutcome::Failed || !file.open(QIODevice::ReadOnly)) {
+    auto file = std::make_unique<QFile>(TLumetraPathManager::GetEncodedBufferFilePath());
+    if (outcome == TOutcome::Failed || !file->open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "The encoder made no recording of" << RadiostationTitle << MetaTags;
         return {QString(), true};
     }
     return TRadioStream::SaveFile(RadiostationTitle, MetaTags, RecordStartTime, QStringLiteral(".mp3"),
-                                  file.readAll());
+                                  TTakenAudio(std::move(file)));
 }
 
 TRecordingSave TRadioEncoder::SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,

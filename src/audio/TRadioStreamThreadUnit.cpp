@@ -568,7 +568,7 @@ void TRadioStreamThread::SaveRecording(bool AsTrack, std::uint64_t EndPosition, 
         if (!AsTrack)
             for (const TStretchTitle& title : FStretchTitles)
                 marks.push_back({title.Position, 0});
-        const QByteArray audio = TRadioStream::TakeBuffer(EndPosition, FChannelType, &marks);
+        const TTakenAudio audio = TRadioStream::TakeBuffer(EndPosition, FChannelType, &marks);
         const TRecordingSave save =
             AsTrack ? TRadioStream::SaveTrack(FStationTitle, FMetaTitle, FRecordStartTime, FChannelType, audio)
                     : TRadioStream::SaveStream(FStationTitle, FRecordStartTime, FChannelType, audio);

@@ -1,7 +1,6 @@
 #include "audio/TRadioStreamUnit.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
 #include <QDebug>
@@ -160,12 +159,12 @@ std::uint64_t TRadioStream::EndPosition()
     return FBuffer ? FFirstPosition + static_cast<std::uint64_t>(FBuffer->size()) : FFirstPosition;
 }
 
-QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat,
-                                    std::vector<TBufferMark>* Marks)
+TTakenAudio TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat,
+                                     std::vector<TBufferMark>* Marks)
 {
     std::lock_guard take(FTakeLock);
     // The file is handed over under the lock, and the network thread writes into a new one while the
-    // old one is read and scanned; only the bytes after the cut and what arrived meanwhile are copied
+    // old one is mapped and scanned; only the bytes after the cut and what arrived meanwhile are copied
     // back under the lock.
     std::unique_ptr<QFile> taken;
     std::uint64_t first = 0;
@@ -182,9 +181,8 @@ QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioF
         FBuffer = std::make_unique<QFile>(TLumetraPathManager::GetBufferFilePath());
         Recreate();
     }
-    taken->seek(0);
-    QByteArray data = taken->readAll();
-    taken.reset();
+    TTakenAudio audio(std::move(taken));
+    const QByteArray data = QByteArray::fromRawData(audio.Whole().data(), audio.Whole().size());
     const std::uint64_t relative = Position > first ? Position - first : 0;
     const auto position =
         static_cast<qsizetype>(std::min<std::uint64_t>(relative, static_cast<std::uint64_t>(data.size())));
@@ -213,10 +211,9 @@ QByteArray TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t AudioF
             FFirstPosition = first + static_cast<std::uint64_t>(cut);
         }
     }
-    if (HasStreamFrames(AudioFormat))
-        return JoinFramesBefore(std::move(data), frames, cut);
-    data.truncate(cut);
-    return data;
+    audio.Keep(HasStreamFrames(AudioFormat) ? FramePiecesBefore(data, frames, cut)
+                                            : std::vector<QByteArrayView>{audio.Whole().first(cut)});
+    return audio;
 }
 
 void TRadioStream::ClearBuffer()
@@ -231,23 +228,23 @@ void TRadioStream::ClearBuffer()
 
 TRecordingSave TRadioStream::SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
                                        const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
-                                       const QByteArray& Audio)
+                                       const TTakenAudio& Audio)
 {
     return SaveFile(RadiostationTitle, MetaTags, RecordStartTime, GetChannelTypeExtension(AudioFormat),
                     Audio);
 }
 
 TRecordingSave TRadioStream::SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
-                                        std::uint32_t AudioFormat, const QByteArray& Audio)
+                                        std::uint32_t AudioFormat, const TTakenAudio& Audio)
 {
     return SaveFile(RadiostationTitle, {}, RecordStartTime, GetChannelTypeExtension(AudioFormat), Audio);
 }
 
 TRecordingSave TRadioStream::SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
                                       const QDateTime& RecordStartTime, const QString& Extension,
-                                      const QByteArray& Audio)
+                                      const TTakenAudio& Audio)
 {
-    if (Audio.isEmpty())
+    if (Audio.IsEmpty())
         return {};
     std::unique_ptr<TID3v1Tag> tag = CreateTagFromStreamTitle(MetaTags);
     const QString name = tag ? tag->Artist + QStringLiteral(" - ") + tag->Title
@@ -258,9 +255,12 @@ TRecordingSave TRadioStream::SaveFile(const QString& RadiostationTitle, const QB
     // An ADTS file gets the ID3v2 tag alone: FFmpeg-based players drop the ID3v2 tag of an ADTS file that
     // ends with an ID3v1 tag, and 128 bytes that are no ADTS frame trouble strict decoders.
     const QByteArray shortTag = Extension == QStringLiteral(".aac") ? QByteArray() : tag->ToBytes();
-    // The audio is written between the tags rather than joined with them: a recording may be hours long.
+    // The audio's pieces are written between the tags rather than joined with them: a recording may be
+    // hours long.
     const QByteArray libraryTag = LibraryTag(RadiostationTitle, MetaTags, name, RecordStartTime, *tag);
-    const std::array<QByteArrayView, 3> contents{libraryTag, Audio, shortTag};
+    std::vector<QByteArrayView> contents{libraryTag};
+    contents.insert(contents.end(), Audio.Pieces().begin(), Audio.Pieces().end());
+    contents.push_back(shortTag);
     const QString wanted = FolderForStation(RadiostationTitle) + RemoveInvalidFileNameChars(name + Extension);
     TRecordingSave save{WriteFile(wanted, contents), false};
     if (save.Path.isEmpty()) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QString>
 
+#include "audio/TTakenAudioUnit.h"
+
 // What became of a save: nothing to save (no path, not failed), saved (a path), saved under a fallback
 // name (a path, failed) or lost (no path, failed).
 struct TRecordingSave
@@ -65,9 +67,9 @@ public:
 
     // Takes the bytes before Position out of the buffer and returns the whole frames among them. For
     // MP3 and AAC a frame that Position cuts goes whole to the side that holds more of it. The bytes are
-    // read and scanned while Write goes on into a new file. Marks, for MP3 and AAC, get their times in
+    // mapped and scanned while Write goes on into a new file. Marks, for MP3 and AAC, get their times in
     // the returned audio, to the frame; for other types they are left alone.
-    static QByteArray TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat,
+    static TTakenAudio TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat,
                                  std::vector<TBufferMark>* Marks = nullptr);
     // Empties the buffer.
     static void ClearBuffer();
@@ -78,16 +80,16 @@ public:
     // (ADTS) files, an ID3v1 tag after it. Nothing is saved without audio.
     static TRecordingSave SaveTrack(const QString& RadiostationTitle, const QByteArray& MetaTags,
                                     const QDateTime& RecordStartTime, std::uint32_t AudioFormat,
-                                    const QByteArray& Audio);
+                                    const TTakenAudio& Audio);
     static TRecordingSave SaveStream(const QString& RadiostationTitle, const QDateTime& RecordStartTime,
-                                     std::uint32_t AudioFormat, const QByteArray& Audio);
+                                     std::uint32_t AudioFormat, const TTakenAudio& Audio);
 
     // The save shared with the encoder. MetaTags may be empty (a stream file). A file that cannot be
     // written under its name (folder or name refused, disk full) is written as "Recording @ start - end"
     // into the music folder, or else into the local data folder; the failure goes to the log.
     static TRecordingSave SaveFile(const QString& RadiostationTitle, const QByteArray& MetaTags,
                                    const QDateTime& RecordStartTime, const QString& Extension,
-                                   const QByteArray& Audio);
+                                   const TTakenAudio& Audio);
 
     // Set by the window that shows saved files; called on the thread that saves.
     static TSaveEvent OnBeforeSave;

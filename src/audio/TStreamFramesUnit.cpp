@@ -1,7 +1,6 @@
 #include "audio/TStreamFramesUnit.h"
 
 #include <array>
-#include <cstring>
 
 #include "core/LumetraUtils.h"
 
@@ -133,17 +132,23 @@ double FramesSecondsBefore(const std::vector<TStreamFrame>& Frames, qsizetype Cu
     return seconds;
 }
 
-QByteArray JoinFramesBefore(QByteArray Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut)
+std::vector<QByteArrayView> FramePiecesBefore(QByteArrayView Data, const std::vector<TStreamFrame>& Frames,
+                                              qsizetype Cut)
 {
-    // Frames come in order, so each one moves towards the start, never over bytes still to be moved.
-    char* bytes = Data.data();
-    qsizetype joined = 0;
+    std::vector<QByteArrayView> pieces;
+    qsizetype start = 0;
+    qsizetype end = -1;
     for (const TStreamFrame& frame : Frames) {
         if (frame.End() > Cut)
             break;
-        std::memmove(bytes + joined, bytes + frame.FOffset, static_cast<std::size_t>(frame.FLength));
-        joined += frame.FLength;
+        if (frame.FOffset != end) {
+            if (end > start)
+                pieces.push_back(Data.sliced(start, end - start));
+            start = frame.FOffset;
+        }
+        end = frame.End();
     }
-    Data.truncate(joined);
-    return Data;
+    if (end > start)
+        pieces.push_back(Data.sliced(start, end - start));
+    return pieces;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // Frame boundaries of raw MP3 and ADTS (AAC) stream bytes, so that saved files start and end with
 // whole frames. A frame counts only when its header is valid and the bytes after it are the end of the
@@ -30,6 +31,7 @@ qsizetype FindFrameCut(const std::vector<TStreamFrame>& Frames, qsizetype Positi
 // The sound of the whole frames that end at or before Cut, in seconds.
 double FramesSecondsBefore(const std::vector<TStreamFrame>& Frames, qsizetype Cut);
 
-// The bytes of the whole frames that end at or before Cut, moved together inside Data (a recording may
-// be hours long: it is not copied).
-QByteArray JoinFramesBefore(QByteArray Data, const std::vector<TStreamFrame>& Frames, qsizetype Cut);
+// The whole frames of Data that end at or before Cut, as views into Data; frames that follow one another
+// share a view.
+std::vector<QByteArrayView> FramePiecesBefore(QByteArrayView Data, const std::vector<TStreamFrame>& Frames,
+                                              qsizetype Cut);

@@ -463,7 +463,7 @@ TEST_F(TRadioStreamTest, TakesWholeFramesOutOfTheBufferAcrossConnections)
         stream += Mp3Frame(i == 1);
     TRadioStream::Write(stream.constData(), static_cast<int>(stream.size()));
     // A cut past the middle of the third frame gives that frame to the first part.
-    const QByteArray first = TRadioStream::TakeBuffer(start + 100 + 417 + 418 + 300, CTYPE_STREAM_MP3);
+    const QByteArray first = TRadioStream::TakeBuffer(start + 100 + 417 + 418 + 300, CTYPE_STREAM_MP3).ToBytes();
     EXPECT_EQ(first, Mp3Frame() + Mp3Frame(true) + Mp3Frame());
     // A connection that never opened leaves nothing behind.
     TRadioStream::BeginConnection();
@@ -475,14 +475,14 @@ TEST_F(TRadioStreamTest, TakesWholeFramesOutOfTheBufferAcrossConnections)
     // A cut before the middle of a frame leaves it to the second part; the broken frames where the
     // connections meet are dropped.
     const QByteArray second =
-        TRadioStream::TakeBuffer(TRadioStream::ConnectionPosition(200 + 100), CTYPE_STREAM_MP3);
+        TRadioStream::TakeBuffer(TRadioStream::ConnectionPosition(200 + 100), CTYPE_STREAM_MP3).ToBytes();
     EXPECT_EQ(second, Mp3Frame() + Mp3Frame());
-    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3),
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3).ToBytes(),
               Mp3Frame() + Mp3Frame());
-    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3), QByteArray());
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3).ToBytes(), QByteArray());
     // Other stream types are cut where asked.
     TRadioStream::Write(junk.constData(), static_cast<int>(junk.size()));
-    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 30, CTYPE_STREAM_OGG), junk.left(70));
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 30, CTYPE_STREAM_OGG).ToBytes(), junk.left(70));
 }
 
 TEST_F(TRadioStreamTest, ABufferWithALimitKeepsItsNewerHalfWhenItGrowsPastIt)
@@ -493,7 +493,7 @@ TEST_F(TRadioStreamTest, ABufferWithALimitKeepsItsNewerHalfWhenItGrowsPastIt)
         bytes.append(static_cast<char>(i % 251));
     TRadioStream::Write(bytes.constData(), 600, 1000);
     TRadioStream::Write(bytes.constData() + 600, 600, 1000);
-    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG), bytes.right(500));
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG).ToBytes(), bytes.right(500));
 }
 
 // The network thread writes while the buffer is taken: every byte ends up in one taken part, in order.
@@ -512,9 +512,9 @@ TEST_F(TRadioStreamTest, BytesWrittenWhileTheBufferIsTakenFollowItsRest)
     });
     QByteArray taken;
     while (!done)
-        taken += TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 500, CTYPE_STREAM_OGG);
+        taken += TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 500, CTYPE_STREAM_OGG).ToBytes();
     network.join();
-    taken += TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG);
+    taken += TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG).ToBytes();
     EXPECT_EQ(taken.size(), written.size());
     EXPECT_TRUE(taken == written);
 }

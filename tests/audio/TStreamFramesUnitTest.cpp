@@ -69,7 +69,19 @@ TEST(TStreamFrames, CutsGiveAFrameWholeToTheSideThatHoldsMoreOfIt)
         SCOPED_TRACE(position);
         EXPECT_EQ(FindFrameCut(frames, position), cut);
     }
-    EXPECT_EQ(JoinFramesBefore(data, frames, 834), Mp3Frame() + Mp3Frame());
+}
+
+TEST(TStreamFrames, PiecesBeforeACutJoinAdjacentFramesAndPointIntoTheData)
+{
+    // The cut-off frame where a connection broke splits the frames before the cut into two pieces.
+    const QByteArray data = Mp3Frame() + Mp3Frame() + Mp3Frame().left(100) + Mp3Frame() + Mp3Frame();
+    const std::vector<QByteArrayView> pieces =
+        FramePiecesBefore(data, FindStreamFrames(data, CTYPE_STREAM_MP3), 834 + 100 + 417);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0], Mp3Frame() + Mp3Frame());
+    EXPECT_EQ(pieces[1], Mp3Frame());
+    EXPECT_EQ(pieces[0].data(), data.constData());
+    EXPECT_TRUE(FramePiecesBefore(data, FindStreamFrames(data, CTYPE_STREAM_MP3), 416).empty());
 }
 
 } // namespace
