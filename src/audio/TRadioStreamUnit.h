@@ -70,7 +70,7 @@ public:
     // mapped and scanned while Write goes on into a new file. Marks, for MP3 and AAC, get their times in
     // the returned audio, to the frame; for other types they are left alone.
     static TTakenAudio TakeBuffer(std::uint64_t Position, std::uint32_t AudioFormat,
-                                 std::vector<TBufferMark>* Marks = nullptr);
+                                  std::vector<TBufferMark>* Marks = nullptr);
     // Empties the buffer.
     static void ClearBuffer();
 

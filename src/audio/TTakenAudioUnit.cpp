@@ -2,15 +2,9 @@
 
 #include <numeric>
 
-TTakenAudio::TTakenAudio(QByteArray Bytes)
-    : FBytes(std::move(Bytes))
-    , FWhole(FBytes)
-    , FPieces{FWhole}
-{
-}
+TTakenAudio::TTakenAudio(QByteArray Bytes) : FBytes(std::move(Bytes)), FWhole(FBytes), FPieces{FWhole} {}
 
-TTakenAudio::TTakenAudio(std::unique_ptr<QFile> File)
-    : FFile(std::move(File))
+TTakenAudio::TTakenAudio(std::unique_ptr<QFile> File) : FFile(std::move(File))
 {
     const qint64 size = FFile->size();
     if (size == 0)

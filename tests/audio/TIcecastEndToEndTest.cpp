@@ -134,7 +134,8 @@ protected:
         const QByteArray open = "<total_bytes_read>";
         const qsizetype start = stats.indexOf(open);
         const qsizetype end = stats.indexOf("</total_bytes_read>", start);
-        return start < 0 || end < 0 ? 0 : stats.mid(start + open.size(), end - start - open.size()).toLongLong();
+        return start < 0 || end < 0 ? 0
+                                    : stats.mid(start + open.size(), end - start - open.size()).toLongLong();
     }
 
     void SetTitle(const QString& Title)

@@ -463,7 +463,8 @@ TEST_F(TRadioStreamTest, TakesWholeFramesOutOfTheBufferAcrossConnections)
         stream += Mp3Frame(i == 1);
     TRadioStream::Write(stream.constData(), static_cast<int>(stream.size()));
     // A cut past the middle of the third frame gives that frame to the first part.
-    const QByteArray first = TRadioStream::TakeBuffer(start + 100 + 417 + 418 + 300, CTYPE_STREAM_MP3).ToBytes();
+    const QByteArray first =
+        TRadioStream::TakeBuffer(start + 100 + 417 + 418 + 300, CTYPE_STREAM_MP3).ToBytes();
     EXPECT_EQ(first, Mp3Frame() + Mp3Frame(true) + Mp3Frame());
     // A connection that never opened leaves nothing behind.
     TRadioStream::BeginConnection();
@@ -479,10 +480,12 @@ TEST_F(TRadioStreamTest, TakesWholeFramesOutOfTheBufferAcrossConnections)
     EXPECT_EQ(second, Mp3Frame() + Mp3Frame());
     EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3).ToBytes(),
               Mp3Frame() + Mp3Frame());
-    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3).ToBytes(), QByteArray());
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_MP3).ToBytes(),
+              QByteArray());
     // Other stream types are cut where asked.
     TRadioStream::Write(junk.constData(), static_cast<int>(junk.size()));
-    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 30, CTYPE_STREAM_OGG).ToBytes(), junk.left(70));
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition() - 30, CTYPE_STREAM_OGG).ToBytes(),
+              junk.left(70));
 }
 
 TEST_F(TRadioStreamTest, ABufferWithALimitKeepsItsNewerHalfWhenItGrowsPastIt)
@@ -493,7 +496,8 @@ TEST_F(TRadioStreamTest, ABufferWithALimitKeepsItsNewerHalfWhenItGrowsPastIt)
         bytes.append(static_cast<char>(i % 251));
     TRadioStream::Write(bytes.constData(), 600, 1000);
     TRadioStream::Write(bytes.constData() + 600, 600, 1000);
-    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG).ToBytes(), bytes.right(500));
+    EXPECT_EQ(TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG).ToBytes(),
+              bytes.right(500));
 }
 
 // The network thread writes while the buffer is taken: every byte ends up in one taken part, in order.

@@ -78,7 +78,7 @@ TEST(TIcyMetadataParser, LongestBlockIsCutAtItsFirstNul)
 TEST(TIcyMetadataParser, ParsesOnlySaneIntervals)
 {
     const std::vector<std::pair<std::string, std::uint64_t>> cases = {
-        {"16000", 16000}, {" 8192 ", 8192},   {"", 0},  {"abc", 0}, {"-5", 0},
+        {"16000", 16000}, {" 8192 ", 8192},   {"", 0},  {"abc", 0},    {"-5", 0},
         {"12x", 0},       {"99999999999", 0}, {"0", 0}, {"\r\t\r", 0}, {"\r 32\r", 32},
     };
     for (const auto& [text, interval] : cases) {
