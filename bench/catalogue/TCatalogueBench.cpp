@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "ProcessStatus.h"
 #include "catalogue/TLumetraDBDataUnit.h"
 #include "catalogue/TLumetraDataBasesUnit.h"
 #include "catalogue_generator/TCatalogueFiles.h"
@@ -183,29 +184,16 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["CatalogueMB"] = static_cast<double>(after - before) / 1024.0;
 }
 
-// VmRSS of this process in KiB; 0 when it cannot be read.
-long long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    long long kib = 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (std::sscanf(line.constData(), "VmRSS: %lld kB", &kib) == 1)
-            break;
-    return kib;
-}
-
 // The child of BM_ResidentMemory: prints the resident KiB before opening and after one application.
 int MeasureMemory(const QString& dataHome)
 {
     UseCatalogue(dataHome, 0);
-    const long long before = ResidentKiB();
+    const long long before = ProcessStatusKiB("VmRSS");
     TLumetraDataBases dataBases;
     dataBases.Open();
     const auto data = MakeStationsData(dataBases);
     Search(*data, KFirstSearch);
-    std::printf("%lld %lld\n", before, ResidentKiB());
+    std::printf("%lld %lld\n", before, ProcessStatusKiB("VmRSS"));
     return 0;
 }
 

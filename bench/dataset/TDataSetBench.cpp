@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include "ProcessStatus.h"
 #include "platform/dataset/TDataSet.h"
 
 namespace {
@@ -96,17 +97,6 @@ void LoadCatalogue(TDataSet& dataSet, std::int64_t records)
     dataSet.LoadFromFile(CatalogueFile(records));
     dataSet.AddIndex(QStringLiteral("PrimAIDIndex"), QStringLiteral("AID"), {.Primary = true});
     dataSet.SetIndexName(QStringLiteral("PrimAIDIndex"));
-}
-
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
 }
 
 // Four hexadecimal digits to a number, -1 for anything else.
@@ -224,10 +214,10 @@ private:
 void BM_LoadedMemory(benchmark::State& state)
 {
     for (auto _ : state) {
-        const long before = ResidentKiB();
+        const long long before = ProcessStatusKiB("VmRSS");
         TDataSet dataSet;
         LoadCatalogue(dataSet, state.range(0));
-        const long after = ResidentKiB();
+        const long long after = ProcessStatusKiB("VmRSS");
         state.counters["rss_MiB"] = static_cast<double>(after) / 1024.0;
         state.counters["rss_growth_MiB"] = static_cast<double>(after - before) / 1024.0;
     }

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include <QByteArray>
-#include <QFile>
 #include <QTemporaryDir>
 
+#include "ProcessStatus.h"
 #include "audio/TRadioStreamUnit.h"
 #include "core/LumetraUtils.h"
 
@@ -25,13 +25,7 @@ namespace {
 // The process's resident anonymous memory in MiB.
 double ResidentAnonMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
+    return static_cast<double>(ProcessStatusKiB("RssAnon")) / 1024;
 }
 
 constexpr int KFramesPerSecond = 16000 / 417; // 128 kbit/s in 417-byte frames, about 38.3 a second
