@@ -17,7 +17,8 @@ accelerated: plays a looped 128 kbps MP3 from the project's fixture server as fa
 (pace=none) into the unpaced null output, with a new title every 10 s of audio by default (so the
 recording buffer is emptied at every title, as while listening). With --record the player records too
 (mode 2: a file per title); the saved files are counted and removed as they come, so that a day of audio
-does not fill the disk. The audio played is counted by the titles reached. Samples the player's resident
+does not fill the disk. With --record 3 the whole run is one stretch, saved at the stop: it is decoded,
+and the player's anonymous memory is looked at every 5 ms while it saves. The audio played is counted by the titles reached. Samples the player's resident
 memory (VmRSS), open files (/proc/PID/fd), threads (/proc/PID/task) and the size of its recording buffer
 every 2 s, and reports them at every hour of audio.
 
@@ -79,12 +80,26 @@ class Player:
         return (rss, len(os.listdir(f"/proc/{pid}/fd")), len(os.listdir(f"/proc/{pid}/task")),
                 buffer.stat().st_size if buffer.exists() else 0)
 
+    def anonymous_kib(self):
+        """The player's resident anonymous memory (the heap, not mapped files' pages), 0 once it ended."""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as status:
+                return next(int(line.split()[1]) for line in status if line.startswith("RssAnon:"))
+        except (OSError, StopIteration):
+            return 0
+
     def interrupt(self):
+        """Ctrl-C: (exit code, seconds to the end, highest resident anonymous KiB meanwhile, looked at every
+        5 ms: what saving a recording at the stop takes)."""
         start = time.monotonic()
+        highest = self.anonymous_kib()
         self.process.send_signal(signal.SIGINT)
-        code = self.process.wait(60)
+        while self.process.poll() is None and time.monotonic() - start < 60:
+            highest = max(highest, self.anonymous_kib())
+            time.sleep(0.005)
+        code = self.process.wait(1)
         self.reader.join(10)
-        return code, time.monotonic() - start
+        return code, time.monotonic() - start, highest
 
     def kill(self):
         if self.process.poll() is None:
@@ -167,7 +182,7 @@ def run_restarts(args, folder: pathlib.Path):
                 print(f"round {round_number:3}: {describe(samples[-1][1])}", flush=True)
         admin(port, "/admin/metadata?mount=/live.mp3&mode=updinfo&song=" + urllib.parse.quote("Artist - Last"))
         player.wait_for("reTitleChanged Artist - Last", seconds=30)
-        code, seconds = player.interrupt()
+        code, seconds, _ = player.interrupt()
         elapsed = time.monotonic() - started
         saved = sorted((player.home / "Music").rglob("*.mp3"))
         damaged = [path.name for path in saved if decode_errors(path)]
@@ -231,7 +246,15 @@ def run_accelerated(args, folder: pathlib.Path):
                 rows.append((titles * seconds_per_title / 3600, time.monotonic() - started, samples[-1][1]))
                 audio_hours, wall, sample = rows[-1]
                 print(f"{audio_hours:5.1f} h of audio after {wall:6.0f} s: {describe(sample)}", flush=True)
-        code, interrupt = player.interrupt()
+        anonymous_before = player.anonymous_kib()
+        code, interrupt, anonymous_at_stop = player.interrupt()
+        if args.record == 3:
+            stretch = [path for path in (player.home / "Music").rglob("*.mp3") if path.is_file()]
+            errors = [decode_errors(path) for path in stretch]
+            print(f"the stretch saved at the stop: {sum(path.stat().st_size for path in stretch) / 1e6:.1f} MB in "
+                  f"{len(stretch)} file(s), decode errors: {[error for error in errors if error] or 'none'}; "
+                  f"anonymous memory {anonymous_before / 1024:.1f} MiB before the stop, at most "
+                  f"{anonymous_at_stop / 1024:.1f} MiB while saving")
         after_first_hour = [sample for titles, sample in samples if titles >= hour]
         resident = [sample[0] for sample in after_first_hour]
         print(f"{args.hours} h of audio in {time.monotonic() - started:.0f} s; "
