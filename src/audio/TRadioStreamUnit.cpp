@@ -104,6 +104,10 @@ void TRadioStream::Recreate()
     FBuffer->close();
     // A cleaner may have removed the folder meanwhile; without it nothing more would be recorded.
     QDir().mkpath(QFileInfo(FBuffer->fileName()).absolutePath());
+    // A new file rather than the old one emptied: another player process (the command-line player beside
+    // the window) may hold the file under this name, and emptying it would cut its recording short and
+    // pull the pages from under its mapping of a taken buffer.
+    QFile::remove(FBuffer->fileName());
     FBuffer->open(QIODevice::ReadWrite | QIODevice::Truncate);
 }
 
@@ -176,8 +180,7 @@ TTakenAudio TRadioStream::TakeBuffer(std::uint64_t Position, std::uint32_t Audio
         first = FFirstPosition;
         handedOver = first + static_cast<std::uint64_t>(FBuffer->size());
         FFirstPosition = handedOver;
-        taken = std::move(FBuffer);
-        QFile::remove(TLumetraPathManager::GetBufferFilePath()); // the open file stays readable
+        taken = std::move(FBuffer); // Recreate unlinks it; the open file stays readable
         FBuffer = std::make_unique<QFile>(TLumetraPathManager::GetBufferFilePath());
         Recreate();
     }

@@ -488,6 +488,26 @@ TEST_F(TRadioStreamTest, TakesWholeFramesOutOfTheBufferAcrossConnections)
               junk.left(70));
 }
 
+// Another player process that opened the buffer under the same name (the command-line player beside the
+// window) keeps its bytes when this one empties or takes its buffer: it would lose its recording, and a
+// taken buffer that it has mapped would lose its pages.
+TEST_F(TRadioStreamTest, EmptyingTheBufferLeavesAFileThatAnotherProcessOpenedAlone)
+{
+    // The buffer is opened once per process: opened again, it lies in this test's folders.
+    TRadioStream::Finalize();
+    TRadioStream::Initialize();
+    const QByteArray bytes(5000, '\x33');
+    TRadioStream::Write(bytes.constData(), static_cast<int>(bytes.size()));
+    QFile other(TLumetraPathManager::GetBufferFilePath());
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    TRadioStream::ClearBuffer();
+    TRadioStream::Write(bytes.constData(), 100);
+    TRadioStream::TakeBuffer(TRadioStream::EndPosition(), CTYPE_STREAM_OGG);
+    EXPECT_EQ(other.size(), bytes.size());
+    EXPECT_EQ(other.readAll(), bytes);
+    TRadioStream::Finalize(); // the next test's set-up opens it in its own folders
+}
+
 TEST_F(TRadioStreamTest, ABufferWithALimitKeepsItsNewerHalfWhenItGrowsPastIt)
 {
     TRadioStream::ClearBuffer();
