@@ -243,7 +243,7 @@ TEST_F(TListFixture, ActiveItemFollowsTheKeysAndStaysInViewAtBothEnds)
     };
     for (const TKeyStep& step : steps) {
         QTest::keyClick(FBox, static_cast<Qt::Key>(step.Key));
-        SCOPED_TRACE(QTest::toString(QKeySequence(step.Key)));
+        SCOPED_TRACE(QKeySequence(step.Key).toString().toStdString());
         EXPECT_EQ(FList->ActiveItemIndex(), step.Active);
         EXPECT_TRUE(WhollyInView(step.Active));
         ExpectRowsConsistent();
